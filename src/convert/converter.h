@@ -1,0 +1,45 @@
+// The scan state of the one pass over the input text.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/converter_settings.h"
+#include "store/ruby_store.h"
+#include "text/char_ops.h"
+#include "text/output.h"
+#include "text/text_view.h"
+
+namespace kanaro::convert {
+
+using text::Pos;
+
+struct Converter {
+  Converter(const ConverterSettings& settings, store::RubyStore& store, text::TextView text,
+            text::Output& out)
+      : settings(settings), store(store), text(text), out(out), writer(out, store) {}
+
+  const ConverterSettings& settings;
+  store::RubyStore& store;
+  const text::TextView text;
+  text::Output& out;
+  // Writes to the output and, when asked, captures into the entry being built.
+  text::Writer writer;
+
+  // The current position. Every converter is entered with p on the first
+  // byte of its position and leaves it on the last byte it consumed; the
+  // scan then moves on by one byte. A converter that meets the end of the
+  // text leaves p on the terminating zero byte (see endScan).
+  Pos p = 0;
+  bool inQuote = false;    // inside 「 」
+  bool inComment = false;  // inside <!-- --> while a tag is passed
+  int tagDepth = 0;        // nesting of '<' while a tag is passed
+
+  // The byte at p + offset; zero outside the text.
+  std::uint8_t byte(Pos offset = 0) const { return text.at(p + offset); }
+  void write(std::uint8_t b) { out.put(b); }
+  void write(std::string_view bytes) { out.write(bytes); }
+  // The text has ended: p goes to the terminating zero byte, where the scan stops.
+  void endScan() { p = text.size(); }
+};
+
+}  // namespace kanaro::convert

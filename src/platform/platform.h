@@ -1,0 +1,43 @@
+// What the run sequence needs from the system it runs on. One
+// implementation on POSIX, one on Win32; tests use a recording fake.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kanaro::platform {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // True when the clipboard could be opened.
+  virtual bool openClipboard() = 0;
+  // The clipboard's text as code page 932 bytes (CF_TEXT), valid until
+  // closeClipboard; nothing when the clipboard holds no text.
+  virtual std::optional<std::span<const std::uint8_t>> clipboardText() = 0;
+  virtual void closeClipboard() = 0;
+
+  // A plain message with an OK button; returns when it has been closed.
+  virtual void showMessage(std::string_view utf8Text) = 0;
+  // The completion dialog; returns when it has been closed.
+  virtual void showCompletionDialog() = 0;
+
+  // Opens the output for binary writing (an existing file is emptied);
+  // null when it cannot be opened.
+  virtual std::FILE* openOutput(const std::string& path) = 0;
+  // Closes what openOutput gave; false when that failed.
+  virtual bool closeOutput(std::FILE* file) = 0;
+
+  // Hands the closed output file on: handOff 1 starts Txt2Clip.exe with the
+  // path as its only argument, handOff 2 starts tclip.exe with the file's
+  // bytes on its standard input. Waits for the tool and ignores its result.
+  // False when the tool could not be started.
+  virtual bool runHandOff(int handOff, const std::string& outputPath) = 0;
+};
+
+}  // namespace kanaro::platform

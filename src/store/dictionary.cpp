@@ -1,0 +1,118 @@
+#include "store/dictionary.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace kanaro::store {
+namespace {
+
+constexpr int kCr = 0x0D;
+constexpr int kLf = 0x0A;
+
+// Reads a stream byte by byte through a block buffer; a read error ends it
+// like the end of the file.
+class ByteReader {
+ public:
+  explicit ByteReader(std::FILE* file) : file_(file) {}
+  int next() {
+    if (at_ == filled_) {
+      filled_ = file_ ? std::fread(block_.data(), 1, block_.size(), file_) : 0;
+      at_ = 0;
+      if (filled_ == 0) return EOF;
+    }
+    return block_[at_++];
+  }
+
+ private:
+  std::FILE* file_;
+  std::array<std::uint8_t, 1 << 16> block_{};
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
+};
+
+// Splits the stored line that begins at `start` and ends before the zero
+// byte at `end`. False when it holds no space.
+bool splitLine(RubyStore& store, std::size_t start, std::size_t end, RubyEntry& entry) {
+  StringPool& pool = store.pool();
+  std::size_t lastSpace = end;
+  while (lastSpace > start && pool.byteAt(lastSpace - 1) != ' ') --lastSpace;
+  if (lastSpace == start) return false;
+  --lastSpace;
+  entry.reading = lastSpace + 1;
+  std::size_t firstSpace = lastSpace;
+  while (firstSpace > start && pool.byteAt(firstSpace - 1) == ' ') --firstSpace;
+  pool.storeAt(firstSpace, 0);
+  return true;
+}
+
+}  // namespace
+
+void loadDictionary(RubyStore& store, std::FILE* file) {
+  ByteReader in(file);
+  int c = in.next();
+  while (c != 0) {
+    while (c == kCr || c == kLf) c = in.next();
+    if (c == EOF) break;
+
+    store.beginEntry();
+    const std::size_t start = store.pool().position();
+    while (c != kCr && c != kLf && c != EOF) {
+      store.captureByte(static_cast<std::uint8_t>(c));
+      c = in.next();
+    }
+    const std::size_t end = store.pool().position();
+    store.captureByte(0);
+
+    // A line stored beyond the pool's storage is never kept, so it is
+    // not split either.
+    RubyEntry split{start, start};
+    if (end >= StringPool::kStorage || !splitLine(store, start, end, split)) {
+      store.dropLastEntry();
+    } else {
+      store.setCurrentReading(split.reading);
+      store.keepEntry();
+    }
+    if (c == EOF) break;
+    c = in.next();
+  }
+  store.endDictionary();
+}
+
+bool loadDictionary(RubyStore& store, const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  loadDictionary(store, file);
+  std::fclose(file);
+  return true;
+}
+
+ListFileResult writeListFile(const RubyStore& store, const std::string& path) {
+  ListFileResult result;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return result;
+  result.opened = true;
+
+  bool ok = true;
+  auto put = [&](std::string_view bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ok = false;
+  };
+  for (std::int32_t i = 0; i <= store.newest(); ++i) {
+    put(store.base(i));
+    put(" ");
+    put(store.reading(i));
+    put("\r\n");
+  }
+  if (store.overflowed()) {
+    put(kOverflowLine);
+    put("\n");
+    result.overflowReported = true;
+  }
+  if (std::fclose(file) != 0) ok = false;
+  result.complete = ok;
+  return result;
+}
+
+}  // namespace kanaro::store

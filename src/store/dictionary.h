@@ -1,0 +1,43 @@
+// The dictionary file (read before the scan) and the list file (written
+// after it). Both hold one pair per line: base, space, reading.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "store/ruby_store.h"
+
+namespace kanaro::store {
+
+// Reads the pairs of `file` into the store from its first free slot on and
+// marks the end of the dictionary. A line ends at CR, LF or the end of the
+// file; the reading is what follows its last space, the base what comes
+// before the run of spaces that ends there. A line without a space is
+// skipped. A read error counts as the end of the file.
+// Example: the line "漢字 かんじ" gives the pair (漢字, かんじ).
+void loadDictionary(RubyStore& store, std::FILE* file);
+
+// Opens `path` and loads it; false when it cannot be opened (a folder
+// cannot be opened either), and then nothing counts as read.
+bool loadDictionary(RubyStore& store, const std::string& path);
+
+struct ListFileResult {
+  bool opened = false;
+  // Every byte was written and the file closed without error.
+  bool complete = false;
+  // The overflow line was written.
+  bool overflowReported = false;
+};
+
+// Writes entries 0 to newest as "base reading\r\n" lines and, when the store
+// overflowed, the overflow line ended by LF alone. Opens `path` for binary
+// writing, emptying it.
+ListFileResult writeListFile(const RubyStore& store, const std::string& path);
+
+// The overflow line, without its LF.
+inline constexpr std::string_view kOverflowLine =
+    "\x81\xA6\x83\x8B\x83\x72\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xBD\x82\xBD\x82\xDF\x81\x41"
+    " \x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x8F\x6F\x97\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1"
+    "\x82\xC5\x82\xB5\x82\xBD";  // ※ルビが多すぎたため、 最後まで出力できませんでした
+
+}  // namespace kanaro::store

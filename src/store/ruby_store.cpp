@@ -1,0 +1,78 @@
+#include "store/ruby_store.h"
+
+namespace kanaro::store {
+
+// One slot more than the table holds: the scratch slot for an entry begun
+// while the table is full.
+RubyStore::RubyStore() : entries_(kScratch + 1) {}
+
+void RubyStore::beginEntry() {
+  if (newest_ < kLastSlot) {
+    ++newest_;
+    building_ = Building::slot;
+  } else {
+    building_ = Building::scratch;
+    beganWhileFull_ = true;
+  }
+  const auto start = static_cast<PoolOffset>(pool_.position());
+  current() = RubyEntry{start, start};
+}
+
+void RubyStore::endBase() {
+  pool_.captureByte(0);
+  current().reading = static_cast<PoolOffset>(pool_.position());
+}
+
+void RubyStore::extendReading(std::string_view bytes) {
+  pool_.setPosition(pool_.position() - 1);
+  for (char b : bytes) pool_.captureByte(static_cast<std::uint8_t>(b));
+  pool_.captureByte(0);
+}
+
+void RubyStore::dropLastEntry() {
+  if (building_ == Building::none) return;
+  pool_.setPosition(current().base);
+  if (building_ == Building::slot) --newest_;
+  building_ = Building::none;
+}
+
+void RubyStore::keepEntry() {
+  if (building_ == Building::none) return;
+  // Positions only grow while an entry is built, so a position beyond the
+  // storage means one of its bytes was dropped.
+  const bool overflowedEntry =
+      current().base >= StringPool::kLimit || pool_.position() > StringPool::kStorage;
+  if (overflowedEntry) {
+    dropLastEntry();
+    return;
+  }
+  if (building_ == Building::scratch) {
+    entries_[kLastSlot] = entries_[kScratch];
+    if (dictionaryLast_ == kLastSlot) dictionarySlotReplaced_ = true;
+  }
+  building_ = Building::none;
+}
+
+void RubyStore::forgetLearned() {
+  if (dictionaryLast_) {
+    newest_ = *dictionaryLast_;
+    // The dictionary's entry in the last slot has been replaced by one whose
+    // text is about to be given back.
+    if (newest_ == kLastSlot && dictionarySlotReplaced_) newest_ = kLastSlot - 1;
+    pool_.setPosition(dictionaryEnd_);
+  } else {
+    searchFloor_ = newest_ + 1;
+  }
+}
+
+void RubyStore::endDictionary() {
+  dictionaryLast_ = newest_;
+  dictionaryEnd_ = pool_.position();
+}
+
+bool RubyStore::overflowed() const {
+  return newest_ == kLastSlot || pool_.position() >= StringPool::kLimit || beganWhileFull_ ||
+         pool_.droppedBytes();
+}
+
+}  // namespace kanaro::store

@@ -1,0 +1,109 @@
+// The learned pairs of base and reading: a table used as a stack, and the
+// pool that holds their text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "store/string_pool.h"
+
+namespace kanaro::store {
+
+// Both strings are zero-terminated in the pool.
+struct RubyEntry {
+  PoolOffset base = 0;
+  PoolOffset reading = 0;
+};
+
+// An entry is learned by: beginEntry, captureByte for each byte of the base,
+// endBase, captureByte for each byte of the reading, endReading, optionally
+// extendReading, then either keepEntry (the pair is learned) or
+// dropLastEntry (it is given up with all its bytes).
+//
+// An entry that begins while the table is full is built in a scratch slot
+// and replaces the last slot only when it is kept, so an entry that is not
+// learned never destroys one that was. An entry that begins at or beyond the
+// pool's limit, or loses a byte at the end of the storage, serves the ruby
+// being read but is never kept.
+class RubyStore {
+ public:
+  static constexpr std::int32_t kLastSlot = 100000;
+
+  RubyStore();
+
+  // Index of the newest entry; -1 when the table is empty.
+  std::int32_t newest() const { return newest_; }
+  // Lowest index that automatic annotation searches.
+  std::int32_t searchFloor() const { return searchFloor_; }
+  // Set once a dictionary file has been read: the index of its last entry,
+  // -1 when it gave none.
+  std::optional<std::int32_t> dictionaryLast() const { return dictionaryLast_; }
+
+  // Entries 0 to newest().
+  const RubyEntry& entry(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
+  std::string_view base(std::int32_t index) const { return pool_.stringAt(entry(index).base); }
+  std::string_view reading(std::int32_t index) const { return pool_.stringAt(entry(index).reading); }
+
+  // The entry being built (between beginEntry and keepEntry/dropLastEntry).
+  bool building() const { return building_ != Building::none; }
+  std::string_view currentBase() const { return pool_.stringAt(current().base); }
+  std::string_view currentReading() const { return pool_.stringAt(current().reading); }
+
+  void beginEntry();
+  void captureByte(std::uint8_t b) { pool_.captureByte(b); }
+  // Ends the base with a zero byte and starts the reading after it.
+  void endBase();
+  // Ends the reading with a zero byte.
+  void endReading() { pool_.captureByte(0); }
+  // Points the reading of the entry being built into its stored bytes (a
+  // dictionary line is stored whole, then split).
+  void setCurrentReading(PoolOffset reading) { current().reading = reading; }
+  // Replaces the zero byte that endReading stored by `bytes` and a new zero.
+  void extendReading(std::string_view bytes);
+  // Gives up the entry being built and every byte stored for it.
+  void dropLastEntry();
+  // The entry being built is learned. An entry that overflowed the pool is
+  // given up instead.
+  void keepEntry();
+
+  // The separator reset. After a dictionary: every entry learned since is
+  // given up, with its text. Without one: the learned entries stay but
+  // automatic annotation no longer sees them.
+  void forgetLearned();
+
+  // Marks the end of a dictionary load: its last entry and where the pool
+  // stood then.
+  void endDictionary();
+
+  // True when the list file must report that not every pair fits: the table
+  // or the pool is full, or an entry began while the table was full, or a
+  // byte was dropped at the end of the pool's storage.
+  bool overflowed() const;
+
+  StringPool& pool() { return pool_; }
+  const StringPool& pool() const { return pool_; }
+
+ private:
+  enum class Building { none, slot, scratch };
+  static constexpr std::size_t kScratch = kLastSlot + 1;
+
+  RubyEntry& current() { return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)]; }
+  const RubyEntry& current() const {
+    return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];
+  }
+
+  std::vector<RubyEntry> entries_;
+  StringPool pool_;
+  std::int32_t newest_ = -1;
+  std::int32_t searchFloor_ = 0;
+  std::optional<std::int32_t> dictionaryLast_;
+  std::size_t dictionaryEnd_ = 0;
+  // The dictionary's entry in the last slot was replaced by one from the text.
+  bool dictionarySlotReplaced_ = false;
+  Building building_ = Building::none;
+  bool beganWhileFull_ = false;
+};
+
+}  // namespace kanaro::store

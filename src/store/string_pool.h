@@ -1,0 +1,61 @@
+// The byte area that holds the text of every ruby entry, one entry after
+// the other. Entries are built in place, byte by byte, and given up by
+// moving the position back; nothing is allocated after construction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace kanaro::store {
+
+using PoolOffset = std::size_t;
+
+class StringPool {
+ public:
+  static constexpr std::size_t kStorage = 7'048'512;
+  // No entry begins beyond this byte; the 512 bytes behind it are the
+  // margin for an entry that begins just below it.
+  static constexpr std::size_t kLimit = 7'048'000;
+
+  StringPool();
+
+  // The next byte to be written. It may lie beyond the storage: bytes that
+  // would pass its end are dropped but still counted, so that offsets stay
+  // consistent.
+  std::size_t position() const { return position_; }
+  void setPosition(std::size_t position) { position_ = position; }
+
+  // Stores b at the position and advances it; a byte beyond the end of the
+  // storage is dropped and remembered (droppedBytes).
+  void captureByte(std::uint8_t b) {
+    if (position_ < kStorage) {
+      storage_[position_] = b;
+    } else {
+      dropped_ = true;
+    }
+    ++position_;
+  }
+
+  // Overwrites an already stored byte (the dictionary's base terminator).
+  void storeAt(std::size_t offset, std::uint8_t b) {
+    if (offset < kStorage) storage_[offset] = b;
+  }
+  std::uint8_t byteAt(std::size_t offset) const {
+    return offset < kStorage ? storage_[offset] : 0;
+  }
+
+  // The zero-terminated string at offset; it stops at the end of the storage.
+  std::string_view stringAt(std::size_t offset) const;
+
+  // True once a byte was dropped at the end of the storage.
+  bool droppedBytes() const { return dropped_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::size_t position_ = 0;
+  bool dropped_ = false;
+};
+
+}  // namespace kanaro::store

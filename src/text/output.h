@@ -1,0 +1,78 @@
+// The output of a conversion: bytes appended exactly as decided, buffered
+// so that writing one byte costs no system call.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kanaro::text {
+
+// Where the buffered bytes go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Appends the bytes; false when not all of them could be written.
+  virtual bool write(const std::uint8_t* data, std::size_t length) = 0;
+};
+
+// Collects the output in memory (tests, benchmarks).
+class StringSink : public ByteSink {
+ public:
+  bool write(const std::uint8_t* data, std::size_t length) override {
+    bytes.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  }
+  std::string bytes;
+};
+
+// Writes to an open C stream; the stream stays the caller's to close.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(std::FILE* file) : file_(file) {}
+  bool write(const std::uint8_t* data, std::size_t length) override {
+    return std::fwrite(data, 1, length, file_) == length;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class Output {
+ public:
+  explicit Output(ByteSink& sink) : sink_(sink) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { flush(); }
+
+  void put(std::uint8_t b) {
+    if (used_ == buffer_.size()) drain();
+    buffer_[used_++] = b;
+  }
+  void write(std::string_view bytes) {
+    for (char b : bytes) put(static_cast<std::uint8_t>(b));
+  }
+
+  // Hands everything buffered to the sink. False once any write has failed.
+  bool flush() {
+    drain();
+    return !failed_;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  void drain() {
+    if (used_ != 0 && !sink_.write(buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
+  }
+
+  ByteSink& sink_;
+  std::array<std::uint8_t, 1 << 16> buffer_{};
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace kanaro::text

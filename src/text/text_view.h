@@ -1,0 +1,58 @@
+// Read-only access to the input text by byte position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace kanaro::text {
+
+// A byte position in the input text. Signed, because look-behind tests name
+// positions such as p-2 that may lie before the first byte.
+using Pos = std::ptrdiff_t;
+
+// The input text: the bytes up to the first zero byte or the end of the
+// buffer, whichever comes first. Every position outside the text reads as
+// the zero byte, so tests that look before the first byte see zeros and
+// nothing after the end of the text is ever read.
+class TextView {
+ public:
+  TextView() = default;
+  TextView(const std::uint8_t* data, std::size_t length)
+      : data_(data), size_(length) {
+    if (const void* zero = std::memchr(data, 0, length)) {
+      size_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
+    }
+  }
+  explicit TextView(std::string_view bytes)
+      : TextView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
+
+  // The byte at i; zero before the first byte and from the end on.
+  std::uint8_t at(Pos i) const noexcept {
+    return static_cast<std::size_t>(i) < size_ ? data_[i] : 0;
+  }
+
+  // The position of the terminating zero byte.
+  Pos size() const noexcept { return static_cast<Pos>(size_); }
+
+  // True when the bytes at i equal `bytes`; compares in order and stops at
+  // the first difference.
+  bool matches(Pos i, std::string_view bytes) const noexcept {
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      if (at(i + static_cast<Pos>(k)) != static_cast<std::uint8_t>(bytes[k])) return false;
+    }
+    return true;
+  }
+
+  // True when the two bytes at i are b1 b2.
+  bool isPair(Pos i, std::uint8_t b1, std::uint8_t b2) const noexcept {
+    return at(i) == b1 && at(i + 1) == b2;
+  }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace kanaro::text

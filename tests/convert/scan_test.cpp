@@ -1,0 +1,138 @@
+#include "convert/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/conversion.h"
+#include "support/sjis.h"
+
+namespace kanaro::convert {
+namespace {
+
+using testing::convert;
+using testing::sj;
+using testing::utf8;
+
+struct Case {
+  const char* name;
+  std::string text;  // code page 932
+  std::vector<std::string> options;
+  std::string expected;
+};
+
+std::string bytes(const char* s, std::size_t n) { return std::string(s, n); }
+
+TEST(ScanText, Cases) {
+  const Case cases[] = {
+      // Plain text.
+      {"empty text", "", {}, ""},
+      {"ascii", "abc", {}, "abc"},
+      {"two-byte characters", sj("漢字です。"), {}, sj("漢字です。")},
+      {"half-width katakana", "\xB6\xC5", {}, "\xB6\xC5"},
+      {"text ends at its first zero", bytes("ab\0cd", 5), {}, "ab"},
+      {"last byte a lead byte", "a\x8A", {}, "a\x8A"},
+      {"lead byte takes any trail", "\x81\x0A\x81<", {}, "\x81\x0A\x81<"},
+
+      // Line ends.
+      {"lone CR", "a\rb", {}, "a\r\nb"},
+      {"CR LF kept", "a\r\nb", {}, "a\r\nb"},
+      {"CR last byte", "a\r", {}, "a\r\n"},
+      {"lone CR kept with F off", "a\rb", {"-F"}, "a\rb"},
+      {"LF alone kept", "a\nb", {}, "a\nb"},
+
+      // ASCII runs.
+      {"run cut before a tag", "abcdef<b>xyz", {"-Z3"}, "abcxyz"},
+      {"short run whole", "ab", {"-Z3"}, "ab"},
+      {"DEL bytes limited", "\x7F\x7F\x7F\x7F", {"-Z2"}, "\x7F\x7F"},
+      {"half-width katakana not limited", "\xB1\xB2\xB3\xB4", {"-Z2"}, "\xB1\xB2\xB3\xB4"},
+      {"run stops at control bytes", "abc\r\ndef", {"-Z2"}, "ab\r\nde"},
+      {"limit 0 drops runs", sj("ab漢cd"), {"-Z0"}, sj("漢")},
+      {"negative limit drops runs", "ab", {"-Z-3"}, ""},
+      {"Z twice is off", "abcdef", {"-Z2", "-Z"}, "abcdef"},
+      {"FD is a lead byte", "\xFD" "abc", {"-Z1"}, "\xFD" "ab"},
+      {"80 is a one-byte character", "\x80" "abc", {"-Z1"}, "\x80" "a"},
+
+      // Tags.
+      {"tags dropped", "<b>bold</b>", {}, "bold"},
+      {"tags kept with T off", "<b>bold</b>", {"-T"}, "<b>bold</b>"},
+      {"comment holds a >", "<!-- a > b -->x", {}, "x"},
+      {"nested tags", "<a <b> c>d", {}, "d"},
+      {"byte after < unexamined", "<>x>y", {}, "y"},
+      {"< inside a comment does not nest", "<!-- < -->z", {}, "z"},
+      {"trail byte > does not end a tag", "<a\x81>b>c", {}, "c"},
+      {"trail byte < nests", "<a\x81<>x>y", {}, "y"},
+      {"unclosed tag ends the text", "ab<cd", {}, "ab"},
+      {"unclosed tag kept up to the end", "ab<cd", {"-T"}, "ab<cd"},
+      {"text ends after <", "ab<", {"-T"}, "ab<"},
+      {"text ends after < dropped", "ab<", {}, "ab"},
+      {"lead byte at the end of a tag", "<a\x81", {"-T"}, "<a\x81"},
+      {"image tag is a tag with D off", "<img src=x>a", {}, "a"},
+      {"upper-case RUBY is a tag", "<RUBY>a", {}, "a"},
+      {"two-byte characters in kept tags", sj("<a title=\"漢\">") + "x", {"-T"}, sj("<a title=\"漢\">") + "x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8(convert(c.text, c.options).output), utf8(c.expected)) << c.name;
+    EXPECT_EQ(convert(c.text, c.options).output, c.expected) << c.name;
+  }
+}
+
+TEST(MarkupAt, RecognisesRubyOpenings) {
+  const struct {
+    const char* text;
+    Markup expected;
+  } cases[] = {
+      {"<!R>", Markup::parenRuby}, {"<!r>", Markup::parenRuby}, {"<!R", Markup::tag},
+      {"<!x>", Markup::tag},       {"<ruby>", Markup::htmlRuby}, {"<rubyx a>", Markup::htmlRuby},
+      {"<ruby", Markup::htmlRuby}, {"<rub", Markup::tag},        {"<RUBY>", Markup::tag},
+      {"<b>", Markup::tag},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(markupAt(text::TextView(std::string_view(c.text)), 1), c.expected) << c.text;
+  }
+}
+
+// A store holding `count` learned entries a1…, without a dictionary.
+std::unique_ptr<store::RubyStore> storeWith(int count) {
+  auto s = std::make_unique<store::RubyStore>();
+  for (int i = 0; i < count; ++i) {
+    s->beginEntry();
+    s->captureByte('a');
+    s->endBase();
+    s->captureByte('b');
+    s->endReading();
+    s->keepEntry();
+  }
+  return s;
+}
+
+TEST(CheckSeparator, ForgetsWhereTheSeparatorStands) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> options;
+    std::string expected;
+    bool forgets;
+  } cases[] = {
+      {"default separator", "ab=====cd", {"-G"}, "ab=====cd", true},
+      {"G off", "ab=====cd", {}, "ab=====cd", false},
+      {"too short", "ab====cd", {"-G"}, "ab====cd", false},
+      {"compared up to its space", "x==y", {"-G", "-P== x"}, "x==y", true},
+      {"first-place space compared", "a b", {"-G", "-P b"}, "a b", true},
+      {"first-place space must match", "a-b", {"-G", "-P b"}, "a-b", false},
+      {"empty separator never matches", "ab", {"-G", "-P"}, "ab", false},
+      {"inside a dropped tag", "<a =====>x", {"-G"}, "x", true},
+      {"two-byte separator", sj("前＊＊後"), {"-G", "-P" + sj("＊＊")}, sj("前＊＊後"), true},
+      {"not inside an ascii run", "ab=====", {"-G", "-Z"}, "ab=====", false},
+  };
+  for (const auto& c : cases) {
+    auto store = storeWith(2);
+    const auto result = testing::convert(c.text, testing::settingsFrom(c.options), *store);
+    EXPECT_EQ(result.output, c.expected) << c.name;
+    EXPECT_EQ(store->searchFloor(), c.forgets ? 2 : 0) << c.name;
+    EXPECT_EQ(store->newest(), 1) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kanaro::convert

@@ -1,0 +1,44 @@
+#include "support/conversion.h"
+
+#include <memory>
+
+#include "app/command_line.h"
+#include "convert/converter.h"
+#include "convert/scan.h"
+#include "text/output.h"
+
+namespace kanaro::testing {
+
+ConverterSettings settingsFrom(const std::vector<std::string>& options) {
+  std::vector<std::string> arguments{"kanaro"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  ConverterSettings settings;
+  app::parseCommandLine(arguments, settings);
+  return settings;
+}
+
+Pairs pairsOf(const store::RubyStore& store) {
+  Pairs pairs;
+  for (std::int32_t i = 0; i <= store.newest(); ++i) {
+    pairs.emplace_back(std::string(store.base(i)), std::string(store.reading(i)));
+  }
+  return pairs;
+}
+
+Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store) {
+  kanaro::text::StringSink sink;
+  {
+    kanaro::text::Output out(sink);
+    convert::Converter cv(settings, store, kanaro::text::TextView(text), out);
+    convert::scanText(cv);
+    out.flush();
+  }
+  return {sink.bytes, pairsOf(store)};
+}
+
+Conversion convert(const std::string& text, const std::vector<std::string>& options) {
+  auto store = std::make_unique<store::RubyStore>();
+  return convert(text, settingsFrom(options), *store);
+}
+
+}  // namespace kanaro::testing

@@ -1,0 +1,33 @@
+// Runs one conversion in memory, as the program does, and returns what it
+// wrote and what it learned.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/converter_settings.h"
+#include "store/ruby_store.h"
+
+namespace kanaro::testing {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct Conversion {
+  std::string output;  // code page 932 bytes
+  Pairs pairs;         // entries 0 to newest, as the list file has them
+};
+
+// The settings that `options` (command-line arguments without the program's
+// name) give.
+ConverterSettings settingsFrom(const std::vector<std::string>& options);
+
+// Converts `text` (code page 932) with the settings `options` give. A store
+// can be passed in to start from entries already loaded.
+Conversion convert(const std::string& text, const std::vector<std::string>& options = {});
+Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store);
+
+// The pairs of entries 0 to newest.
+Pairs pairsOf(const store::RubyStore& store);
+
+}  // namespace kanaro::testing

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing kanaro needs on Debian 12.
+# Runs apt-get as root, through sudo otherwise. Packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
+  xvfb xclip                                 # the X clipboard tests
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
