@@ -1,0 +1,211 @@
+#include "store/ruby_store.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/conversion.h"
+#include "support/sjis.h"
+
+namespace kanaro::store {
+namespace {
+
+using testing::sj;
+
+std::unique_ptr<RubyStore> emptyStore() { return std::make_unique<RubyStore>(); }
+
+// Builds one entry and keeps it, as a ruby that is learned.
+void learn(RubyStore& s, const std::string& base, const std::string& reading) {
+  s.beginEntry();
+  for (char b : base) s.captureByte(static_cast<std::uint8_t>(b));
+  s.endBase();
+  for (char b : reading) s.captureByte(static_cast<std::uint8_t>(b));
+  s.endReading();
+  s.keepEntry();
+}
+
+// Builds one entry and gives it up, as a ruby that is not learned.
+void learnAndDrop(RubyStore& s, const std::string& base, const std::string& reading) {
+  s.beginEntry();
+  for (char b : base) s.captureByte(static_cast<std::uint8_t>(b));
+  s.endBase();
+  for (char b : reading) s.captureByte(static_cast<std::uint8_t>(b));
+  s.endReading();
+  s.dropLastEntry();
+}
+
+// A store whose first `count` entries came from a dictionary.
+std::unique_ptr<RubyStore> storeWithDictionary(int count) {
+  auto s = emptyStore();
+  for (int i = 0; i < count; ++i) learn(*s, "d" + std::to_string(i), "r");
+  s->endDictionary();
+  return s;
+}
+
+TEST(RubyStore, StartsEmpty) {
+  auto s = emptyStore();
+  EXPECT_EQ(s->newest(), -1);
+  EXPECT_EQ(s->searchFloor(), 0);
+  EXPECT_FALSE(s->dictionaryLast().has_value());
+  EXPECT_EQ(s->pool().position(), 0u);
+  EXPECT_FALSE(s->overflowed());
+}
+
+TEST(RubyStore, LearnsPairsInOrder) {
+  auto s = emptyStore();
+  learn(*s, sj("漢字"), sj("かんじ"));
+  learn(*s, sj("本"), sj("ほん"));
+  EXPECT_EQ(testing::pairsOf(*s), (testing::Pairs{{sj("漢字"), sj("かんじ")}, {sj("本"), sj("ほん")}}));
+  // The reading's bytes follow the zero byte that ends the base.
+  EXPECT_EQ(s->entry(0).reading, s->entry(0).base + 5);
+}
+
+TEST(RubyStore, DropAfterLearnRestoresTheStateExactly) {
+  auto s = emptyStore();
+  learn(*s, "a", "b");
+  const auto position = s->pool().position();
+  learnAndDrop(*s, sj("漢字"), sj("かんじ"));
+  EXPECT_EQ(s->newest(), 0);
+  EXPECT_EQ(s->pool().position(), position);
+  EXPECT_FALSE(s->building());
+}
+
+TEST(RubyStore, ExtendReadingAppendsToTheReading) {
+  auto s = emptyStore();
+  s->beginEntry();
+  s->captureByte('b');
+  s->endBase();
+  s->captureByte('r');
+  s->endReading();
+  s->extendReading("(b)");
+  EXPECT_EQ(s->currentReading(), "r(b)");
+  s->keepEntry();
+  EXPECT_EQ(s->reading(0), "r(b)");
+  EXPECT_EQ(s->pool().position(), 7u);  // "b\0r(b)\0"
+}
+
+TEST(RubyStore, ForgetWithoutDictionaryRaisesTheSearchFloor) {
+  auto s = emptyStore();
+  learn(*s, "a", "1");
+  learn(*s, "b", "2");
+  s->forgetLearned();
+  EXPECT_EQ(s->searchFloor(), 2);
+  s->forgetLearned();
+  EXPECT_EQ(s->searchFloor(), 2);
+  learn(*s, "c", "3");
+  EXPECT_EQ(s->newest(), 2);
+  // Forgotten entries stay for the list file.
+  EXPECT_EQ(testing::pairsOf(*s).size(), 3u);
+}
+
+TEST(RubyStore, ForgetAfterDictionaryGivesBackWhatWasLearned) {
+  const struct {
+    int dictionaryEntries;
+    std::int32_t newestAfter;
+  } cases[] = {{0, -1}, {1, 0}, {3, 2}};
+  for (const auto& c : cases) {
+    auto s = storeWithDictionary(c.dictionaryEntries);
+    const auto dictionaryEnd = s->pool().position();
+    for (int i = 0; i < 5; ++i) learn(*s, "t", "x");
+    s->forgetLearned();
+    EXPECT_EQ(s->newest(), c.newestAfter) << c.dictionaryEntries;
+    EXPECT_EQ(s->searchFloor(), 0);
+    EXPECT_EQ(s->pool().position(), dictionaryEnd);
+    learn(*s, "n", "y");
+    EXPECT_EQ(s->newest(), c.newestAfter + 1);
+    EXPECT_EQ(s->entry(s->newest()).base, dictionaryEnd) << "right behind the last dictionary line";
+    if (c.dictionaryEntries > 0) {
+      EXPECT_EQ(s->base(0), "d0");
+      EXPECT_EQ(s->reading(c.newestAfter), "r");
+    }
+  }
+}
+
+// Fills the table up to and including its last slot.
+std::unique_ptr<RubyStore> fullStore() {
+  auto s = emptyStore();
+  for (int i = 0; i <= RubyStore::kLastSlot; ++i) learn(*s, "b", "r");
+  return s;
+}
+
+TEST(RubyStore, FullTableKeepsItsLastEntryWhenANewOneIsDropped) {
+  auto s = fullStore();
+  learn(*s, "last", "kept");
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot);
+  learnAndDrop(*s, "gone", "x");
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot);
+  EXPECT_EQ(s->base(RubyStore::kLastSlot), "last");
+  EXPECT_EQ(s->reading(RubyStore::kLastSlot), "kept");
+  EXPECT_TRUE(s->overflowed());
+}
+
+TEST(RubyStore, FullTableReplacesItsLastSlotWithAKeptEntry) {
+  auto s = fullStore();
+  EXPECT_TRUE(s->overflowed()) << "the table is full";
+  learn(*s, "new", "one");
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot);
+  EXPECT_EQ(s->base(RubyStore::kLastSlot), "new");
+  EXPECT_EQ(s->base(RubyStore::kLastSlot - 1), "b");
+}
+
+TEST(RubyStore, ForgetAfterAFullDictionaryWhoseLastSlotWasReplaced) {
+  auto s = emptyStore();
+  for (int i = 0; i <= RubyStore::kLastSlot; ++i) learn(*s, "d", "r");
+  s->endDictionary();
+  s->forgetLearned();
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot) << "nothing replaced yet";
+  learn(*s, "t", "x");
+  s->forgetLearned();
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot - 1);
+  learn(*s, "u", "y");
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot);
+  EXPECT_EQ(s->base(RubyStore::kLastSlot), "u");
+}
+
+TEST(RubyStore, EntryThatBeginsAtTheLimitIsNeverKept) {
+  auto s = emptyStore();
+  learn(*s, "a", "b");
+  s->pool().setPosition(StringPool::kLimit);
+  learn(*s, "c", "d");
+  EXPECT_EQ(s->newest(), 0);
+  EXPECT_EQ(s->reading(0), "b") << "no text of another entry is overwritten";
+  EXPECT_TRUE(s->overflowed());
+}
+
+TEST(RubyStore, EntryThatRunsIntoTheMarginIsKept) {
+  auto s = emptyStore();
+  s->pool().setPosition(StringPool::kLimit - 1);
+  learn(*s, std::string(300, 'x'), "r");
+  EXPECT_EQ(s->newest(), 0);
+  EXPECT_EQ(s->base(0), std::string(300, 'x'));
+  EXPECT_TRUE(s->overflowed()) << "the position has passed the limit";
+}
+
+TEST(RubyStore, BytesBeyondTheStorageAreDroppedAndTheEntryIsNotKept) {
+  auto s = emptyStore();
+  s->pool().setPosition(StringPool::kStorage - 4);
+  s->beginEntry();
+  for (int i = 0; i < 10; ++i) s->captureByte('x');
+  s->endBase();
+  EXPECT_EQ(s->currentBase(), "xxxx") << "reading stops at the end of the storage";
+  s->captureByte('r');
+  s->endReading();
+  s->keepEntry();
+  EXPECT_EQ(s->newest(), -1);
+  EXPECT_TRUE(s->pool().droppedBytes());
+  EXPECT_TRUE(s->overflowed());
+}
+
+TEST(RubyStore, OverflowIsReportedOnceAnEntryBeganWhileTheTableWasFull) {
+  auto s = emptyStore();
+  for (int i = 0; i <= RubyStore::kLastSlot; ++i) learn(*s, "b", "r");
+  s->endDictionary();
+  learn(*s, "t", "x");  // replaces the last slot
+  s->forgetLearned();   // the table is no longer full
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot - 1);
+  EXPECT_TRUE(s->overflowed()) << "a pair was lost";
+}
+
+}  // namespace
+}  // namespace kanaro::store
