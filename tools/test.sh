@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds kanaro and runs the whole test suite twice: the default build (g++)
+# and the sanitizer build (clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer). Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+for preset in default asan; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
