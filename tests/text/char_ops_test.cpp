@@ -1,0 +1,459 @@
+#include "text/char_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/sjis.h"
+
+namespace kanaro::text {
+namespace {
+
+using testing::sj;
+using testing::utf8;
+
+// What one writer call put out, and what it captured into the entry being
+// built (the entry's base, read back after endBase).
+struct Written {
+  std::string output;
+  std::string captured;
+};
+
+Written runWriter(const std::function<void(Writer&)>& write) {
+  StringSink sink;
+  store::RubyStore store;
+  {
+    Output out(sink);
+    Writer writer(out, store);
+    store.beginEntry();
+    write(writer);
+    out.flush();
+  }
+  store.endBase();
+  return {sink.bytes, std::string(store.currentBase())};
+}
+
+ConverterSettings withSmallKanaRule(bool on) {
+  ConverterSettings s;
+  s.smallKanaRule = on ? 1 : 0;
+  return s;
+}
+
+ConverterSettings withChoonRule(bool on) {
+  ConverterSettings s;
+  s.katakanizeBeforeChoon = on ? 1 : 0;
+  return s;
+}
+
+TEST(IsSmallKana, FollowsTheTableWhileTheRuleIsOn) {
+  const struct {
+    const char* text;
+    bool expected;
+  } kCases[] = {
+      {"）", true},
+      {"ぁ", true},
+      {"ゃ", true},
+      {"ァ", true},
+      {"ヮ", true},
+      // Small tsu and the small ka and ke are not in the table.
+      {"っ", false},
+      {"ッ", false},
+      {"ヵ", false},
+      {"ヶ", false},
+      {"や", false},
+      {"（", false},
+  };
+  const ConverterSettings on = withSmallKanaRule(true);
+  const ConverterSettings off = withSmallKanaRule(false);
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    EXPECT_EQ(isSmallKana(text, 0, on), c.expected) << c.text;
+    EXPECT_FALSE(isSmallKana(text, 0, off)) << c.text;
+  }
+}
+
+TEST(IsSmallKana, ReadsTheCharacterAtP) {
+  const std::string bytes = sj("やゃ");
+  const TextView text(bytes);
+  const ConverterSettings on = withSmallKanaRule(true);
+  EXPECT_FALSE(isSmallKana(text, 0, on));
+  EXPECT_TRUE(isSmallKana(text, 2, on));
+}
+
+TEST(VoicedAndUnvoicedKana, Classify) {
+  const struct {
+    const char* text;
+    bool voiced;
+    bool unvoiced;
+  } kCases[] = {
+      {"か", false, true},
+      {"ホ", false, true},
+      {"が", true, false},
+      {"ボ", true, false},
+      // Neither table holds the ぱ row, ヴ, or kana without a voiced form.
+      {"ぱ", false, false},
+      {"ヴ", false, false},
+      {"う", false, false},
+      {"漢", false, false},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    EXPECT_EQ(isVoicedKana(text, 0), c.voiced) << c.text;
+    EXPECT_EQ(isUnvoicedKana(text, 0), c.unvoiced) << c.text;
+  }
+}
+
+TEST(PutUnvoiced, UnvoicesOnlyWhenAsked) {
+  const struct {
+    const char* text;
+    bool unvoice;
+    const char* expected;
+  } kCases[] = {
+      {"が", false, "が"},
+      {"が", true, "か"},
+      {"ボ", true, "ホ"},
+      {"ぱ", false, "ぱ"},
+      {"ぱ", true, "ぱ"},
+      {"か", true, "か"},
+      {"漢", true, "漢"},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    const Written w = runWriter([&](Writer& writer) { putUnvoiced(text, 0, c.unvoice, false, writer); });
+    EXPECT_EQ(utf8(w.output), c.expected) << c.text << " unvoice " << c.unvoice;
+  }
+}
+
+TEST(PutVoiced, VoicesUnvoicedKana) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } kCases[] = {
+      {"は", "ば"},
+      {"か", "が"},
+      {"ホ", "ボ"},
+      {"う", "う"},
+      {"ば", "ば"},
+      {"ぱ", "ぱ"},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    const Written w = runWriter([&](Writer& writer) { putVoiced(text, 0, false, writer); });
+    EXPECT_EQ(utf8(w.output), c.expected) << c.text;
+  }
+}
+
+TEST(PutNewForm, ConvertsOnceByTheFirstMatch) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } kCases[] = {
+      {"對", "対"},
+      {"巖", "巌"},
+      {"女", "女"},
+      // Converted once: the new form is not looked up again.
+      {"壼", "壺"},
+      {"壺", "壷"},
+      {"鬮", "籤"},
+      {"籤", "籖"},
+      // The historical kana.
+      {"ゐ", "い"},
+      {"ゑ", "え"},
+      {"ヰ", "イ"},
+      {"ヱ", "エ"},
+      {"遙", "遥"},
+      {"漢", "漢"},
+      {"対", "対"},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    const Written w = runWriter([&](Writer& writer) { putNewForm(text, 0, false, writer); });
+    EXPECT_EQ(utf8(w.output), c.expected) << c.text;
+  }
+}
+
+TEST(PutHiragana, ConvertsKatakanaInTheTable) {
+  const struct {
+    const char* text;
+    bool keepBeforeChoon;
+    const char* expected;
+  } kCases[] = {
+      {"ア", false, "あ"},
+      {"ン", false, "ん"},
+      {"ヰ", false, "い"},
+      {"ヱ", false, "え"},
+      {"ヲ", false, "を"},
+      // Not in the table.
+      {"ヴ", false, "ヴ"},
+      {"ヵ", false, "ヵ"},
+      {"ヶ", false, "ヶ"},
+      {"あ", false, "あ"},
+      {"ー", false, "ー"},
+      // A katakana before ー stays while the rule is on.
+      {"カー", true, "カ"},
+      {"カー", false, "か"},
+      {"カ", true, "か"},
+      {"カカー", true, "か"},
+      {"ヴー", false, "ヴ"},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    const ConverterSettings settings = withChoonRule(c.keepBeforeChoon);
+    const Written w = runWriter([&](Writer& writer) { putHiragana(text, 0, settings, writer); });
+    EXPECT_EQ(utf8(w.output), c.expected) << c.text << " rule " << c.keepBeforeChoon;
+  }
+}
+
+TEST(PutKatakana, ConvertsHiraganaInTheTable) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } kCases[] = {
+      {"あ", "ア"},
+      {"ぁ", "ァ"},
+      {"ん", "ン"},
+      // い and え find their own entries, never those of ヰ and ヱ.
+      {"い", "イ"},
+      {"え", "エ"},
+      // Not in the table.
+      {"ゐ", "ゐ"},
+      {"ゑ", "ゑ"},
+      {"カ", "カ"},
+      {"漢", "漢"},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = sj(c.text);
+    const TextView text(bytes);
+    const Written w = runWriter([&](Writer& writer) { putKatakana(text, 0, writer); });
+    EXPECT_EQ(utf8(w.output), c.expected) << c.text;
+  }
+}
+
+// Every writer, called on the character at p, with capture on or off where
+// the writer takes it.
+using WriterCall = std::function<void(const TextView&, Pos, bool capture, Writer&)>;
+
+const ConverterSettings kChoonRuleOn = withChoonRule(true);
+
+const struct {
+  const char* name;
+  WriterCall call;
+  bool captures;  // takes a capture argument
+} kWriters[] = {
+    {"putUnvoiced", [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, true, c, w); }, true},
+    {"putUnvoiced unchanged",
+     [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, false, c, w); }, true},
+    {"putVoiced", [](const TextView& t, Pos p, bool c, Writer& w) { putVoiced(t, p, c, w); }, true},
+    {"putNewForm", [](const TextView& t, Pos p, bool c, Writer& w) { putNewForm(t, p, c, w); }, true},
+    {"putHiragana", [](const TextView& t, Pos p, bool, Writer& w) { putHiragana(t, p, kChoonRuleOn, w); },
+     false},
+    {"putKatakana", [](const TextView& t, Pos p, bool, Writer& w) { putKatakana(t, p, w); }, false},
+};
+
+TEST(Writers, CaptureExactlyTheBytesTheyWrite) {
+  // Characters each writer converts, and characters it leaves.
+  const char* const kTexts[] = {"が", "は", "對", "カ", "い", "漢"};
+  for (const auto& writer : kWriters) {
+    for (const char* t : kTexts) {
+      const std::string bytes = sj(t);
+      const TextView text(bytes);
+      const Written on = runWriter([&](Writer& w) { writer.call(text, 0, true, w); });
+      const Written off = runWriter([&](Writer& w) { writer.call(text, 0, false, w); });
+      EXPECT_EQ(on.output.size(), 2u) << writer.name << " " << t;
+      EXPECT_EQ(on.output, off.output) << writer.name << " " << t;
+      EXPECT_EQ(on.captured, writer.captures ? on.output : "") << writer.name << " " << t;
+      EXPECT_EQ(off.captured, "") << writer.name << " " << t;
+    }
+  }
+}
+
+TEST(Writers, WriteOnlyTheCharacterAtP) {
+  const std::string bytes = sj("あ對が");
+  const TextView text(bytes);
+  const Written w = runWriter([&](Writer& writer) { putNewForm(text, 2, true, writer); });
+  EXPECT_EQ(utf8(w.output), "対");
+  EXPECT_EQ(utf8(w.captured), "対");
+}
+
+TEST(Writers, WriteALeadByteBeforeTheEndOfTheTextAlone) {
+  // The lead byte of a character whose trail byte the text does not hold,
+  // alone and after a whole character.
+  const std::string lone = sj("が").substr(0, 1);
+  const struct {
+    std::string text;
+    Pos p;
+  } kCases[] = {
+      {lone, 0},
+      {sj("が") + lone, 2},
+      {sj("對").substr(0, 1), 0},
+      {sj("カ").substr(0, 1), 0},
+      {sj("い").substr(0, 1), 0},
+  };
+  for (const auto& writer : kWriters) {
+    for (const auto& c : kCases) {
+      const TextView text(c.text);
+      const Written w = runWriter([&](Writer& out) { writer.call(text, c.p, true, out); });
+      const std::string expected = c.text.substr(static_cast<std::size_t>(c.p));
+      EXPECT_EQ(w.output, expected) << writer.name << " " << utf8(c.text);
+      EXPECT_EQ(w.captured, writer.captures ? expected : "") << writer.name << " " << utf8(c.text);
+    }
+  }
+}
+
+TEST(Writers, StopAtTheZeroByteThatEndsTheText) {
+  // A text that ends in a lead byte, with bytes after its terminating zero.
+  std::string buffer = sj("が").substr(0, 1);
+  buffer += '\0';
+  buffer += sj("が").substr(1);
+  const TextView text(buffer);
+  for (const auto& writer : kWriters) {
+    const Written w = runWriter([&](Writer& out) { writer.call(text, 0, false, out); });
+    EXPECT_EQ(w.output, buffer.substr(0, 1)) << writer.name;
+  }
+}
+
+// A closer, and a mark list built from UTF-8 strings.
+struct MarkCase {
+  const char* comment;
+  std::string text;
+  Pos s;
+  std::string closer;
+  std::vector<std::string> marks;  // empty: the default marks
+  bool expected;
+};
+
+std::vector<std::string> sjAll(std::initializer_list<const char*> marks) {
+  std::vector<std::string> out;
+  for (const char* m : marks) out.push_back(sj(m));
+  return out;
+}
+
+TEST(IsMarkOnlyReading, AcceptsReadingsMadeOfMarksOnly) {
+  const std::string paren = sj("）");
+  const std::string rt = "</rt";
+  const MarkCase kCases[] = {
+      // Default marks, paren notation.
+      {"empty reading", sj("）"), 0, paren, {}, true},
+      {"one mark", sj("・）"), 0, paren, {}, true},
+      {"repeated mark", sj("・・・・）"), 0, paren, {}, true},
+      {"mixed default marks", sj("・<!>○、●◎ヽ）"), 0, paren, {}, true},
+      {"reading after the base", sj("漢字（・・）"), 6, paren, {}, true},
+      {"hiragana", sj("か）"), 0, paren, {}, false},
+      {"marks then hiragana", sj("・・か）"), 0, paren, {}, false},
+      {"marks after the closer do not count", sj("）・"), 0, paren, {}, true},
+      {"to the end of the text", sj("・・"), 0, paren, {}, false},
+      {"empty text", "", 0, paren, {}, false},
+      {"closer cut by the end", sj("・").append(paren.substr(0, 1)), 0, paren, {}, false},
+      // HTML notation.
+      {"html empty", "</rt>", 0, rt, {}, true},
+      {"html marks", sj("・・</rt>"), 0, rt, {}, true},
+      {"html hiragana", sj("・か</rt>"), 0, rt, {}, false},
+      {"html closer cut", sj("・</r"), 0, rt, {}, false},
+      {"paren closer in html", sj("・）</rt>"), 0, rt, {}, false},
+      // Custom and multi-byte marks.
+      {"custom mark", sj("★★）"), 0, paren, sjAll({"★"}), true},
+      {"four-byte mark", sj("★☆★☆）"), 0, paren, sjAll({"★☆"}), true},
+      {"four-byte mark cut", sj("★☆★）"), 0, paren, sjAll({"★☆"}), false},
+      {"mark longer than the rest of the text", sj("★"), 0, paren, sjAll({"★☆"}), false},
+      {"ascii mark", sj("**）"), 0, paren, sjAll({"*"}), true},
+      {"default mark missing from a custom list", sj("・）"), 0, paren, sjAll({"★"}), false},
+      // No backtracking: the first mark that matches is taken.
+      {"earlier mark taken", sj("・○）"), 0, paren, sjAll({"・", "・○"}), false},
+      {"longer mark first", sj("・○）"), 0, paren, sjAll({"・○", "・"}), true},
+      {"longer mark, then shorter", sj("・・・）"), 0, paren, sjAll({"・・", "・"}), true},
+      // Empty marks never match.
+      {"empty mark skipped", sj("・）"), 0, paren, {"", sj("・")}, true},
+      {"only an empty mark", sj("か）"), 0, paren, {""}, false},
+      {"only an empty mark, empty text", "", 0, paren, {""}, false},
+      {"empty mark, empty reading", sj("）"), 0, paren, {""}, true},
+      // A mark never takes the terminating zero byte.
+      {"zero-byte mark", sj("・"), 0, paren, {sj("・"), std::string(1, '\0')}, false},
+  };
+  for (const auto& c : kCases) {
+    ConverterSettings settings;
+    if (!c.marks.empty()) settings.markList = c.marks;
+    const TextView text(c.text);
+    EXPECT_EQ(isMarkOnlyReading(text, c.s, c.closer, settings), c.expected)
+        << c.comment << ": " << utf8(c.text);
+  }
+}
+
+TEST(IsMarkOnlyReading, StopsAtTheZeroByteThatEndsTheText) {
+  // The closer lies after the terminating zero byte and is not seen.
+  std::string buffer = sj("・・");
+  buffer += '\0';
+  buffer += sj("）");
+  const TextView text(buffer);
+  EXPECT_FALSE(isMarkOnlyReading(text, 0, sj("）"), ConverterSettings{}));
+}
+
+TEST(IsAreReading, AcceptsExactlyAre) {
+  const struct {
+    const char* reading;
+    bool expected;
+  } kCases[] = {
+      {"あれ", true},
+      {"あれは", false},
+      {"あ", false},
+      {"", false},
+      {"これ", false},
+      {"アレ", false},
+      {"のあれ", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(isAreReading(sj(c.reading)), c.expected) << c.reading;
+  }
+}
+
+TEST(IsKatakanaWord, AcceptsKatakanaAndTheFirstSymbols) {
+  const struct {
+    std::string reading;
+    bool expected;
+  } kCases[] = {
+      {"", true},
+      {sj("カタカナ"), true},
+      {sj("カタ・カナ"), true},
+      {sj("ヴ"), true},
+      // Both ends of the katakana and of the symbols.
+      {sj("ァヶ"), true},
+      {sj("　ー"), true},
+      {sj("ヽヾゝゞ々〆〇"), true},
+      {sj("Α"), false},  // the first code after ヶ
+      {sj("―"), false},  // the first code after ー
+      {sj("かな"), false},
+      {sj("カタかな"), false},
+      {sj("漢字"), false},
+      // A one-byte character anywhere.
+      {sj("カaナ"), false},
+      {sj("ｶﾅ"), false},
+      {"a", false},
+      // A lone last byte.
+      {sj("カタ") + sj("カ").substr(0, 1), false},
+      {sj("カタ") + sj("・").substr(0, 1), false},
+      {sj("カタ") + sj("漢").substr(0, 1), false},
+      // Read in pairs: a lead byte 0x81 or 0x83 with a second byte below 0x40.
+      {"\x83\x3F", true},
+      {"\x81\x01", true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(isKatakanaWord(c.reading), c.expected) << utf8(c.reading);
+  }
+}
+
+TEST(IsKatakanaWord, ReadsNothingBeyondTheString) {
+  // カ and the lead byte of ァ, followed in memory by the trail byte of ァ.
+  const std::string buffer = sj("カァ");
+  EXPECT_FALSE(isKatakanaWord(std::string_view(buffer).substr(0, 3)));
+  EXPECT_TRUE(isKatakanaWord(buffer));
+}
+
+}  // namespace
+}  // namespace kanaro::text
