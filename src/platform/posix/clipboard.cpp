@@ -1,0 +1,198 @@
+#include "platform/posix/clipboard.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/posix/cp932_iconv.h"
+#include "platform/posix/spawn_file_actions.h"
+
+extern char** environ;
+
+namespace kanaro::platform::posix {
+namespace {
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The length of the piece at the start of `bytes` that iconv did not
+// convert: a whole UTF-8 character (valid, but without a code page 932
+// form), or else the longest start of a character that `bytes` holds
+// (at least one byte), which is one piece of invalid input.
+std::size_t unconvertedPieceLength(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t trailCount;
+  unsigned char low = 0x80;   // range of the first trail byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trailCount = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trailCount = 2;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trailCount = 3;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 1;
+  }
+  std::size_t length = 1;
+  for (; length <= trailCount && length < bytes.size(); ++length) {
+    const auto trail = static_cast<unsigned char>(bytes[length]);
+    if (trail < low || trail > high) break;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+}  // namespace
+
+DesktopEnvironment currentDesktopEnvironment() {
+  DesktopEnvironment environment;
+  environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
+  environment.display = environmentValue("DISPLAY");
+#if defined(__APPLE__)
+  environment.macOS = true;
+#endif
+  return environment;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+  const char* pathVariable = std::getenv("PATH");
+  const std::string_view folders = pathVariable != nullptr ? pathVariable : "/bin:/usr/bin";
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    // An empty entry names the current folder.
+    const std::string_view folder = end > start ? folders.substr(start, end - start) : ".";
+    std::string candidate = std::string(folder) + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+    if (end == folders.size()) return std::nullopt;
+    start = end + 1;
+  }
+}
+
+std::optional<std::vector<std::string>> chooseClipboardTool(const DesktopEnvironment& environment,
+                                                            const ProgramLocator& locate) {
+  struct Tool {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool usable;
+  };
+  const Tool tools[] = {
+      {"wl-paste", {"--no-newline"}, !environment.waylandDisplay.empty()},
+      {"xclip", {"-selection", "clipboard", "-o"}, !environment.display.empty()},
+      {"xsel", {"--clipboard", "--output"}, !environment.display.empty()},
+      {"pbpaste", {}, environment.macOS},
+  };
+  for (const Tool& tool : tools) {
+    if (!tool.usable) continue;
+    if (std::optional<std::string> path = locate(tool.name)) {
+      std::vector<std::string> command{*path};
+      command.insert(command.end(), tool.arguments.begin(), tool.arguments.end());
+      return command;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> readCommandOutput(const std::vector<std::string>& command) {
+  if (command.empty()) return std::nullopt;
+  int ends[2];
+  if (pipe(ends) != 0) return std::nullopt;
+  Descriptor readEnd(ends[0]);
+  Descriptor writeEnd(ends[1]);
+  // The child gets the write end as its standard output and nothing else.
+  if (fcntl(readEnd.get(), F_SETFD, FD_CLOEXEC) != 0 ||
+      fcntl(writeEnd.get(), F_SETFD, FD_CLOEXEC) != 0) {
+    return std::nullopt;
+  }
+
+  SpawnFileActions actions;
+  if (posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0 ||
+      posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
+    return std::nullopt;
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t child;
+  if (posix_spawn(&child, command[0].c_str(), actions.get(), nullptr, argv.data(), environ) != 0) {
+    return std::nullopt;
+  }
+  // Only the child may hold the write end now, so the read ends with it.
+  writeEnd.reset();
+
+  std::string output;
+  bool readFailed = false;
+  char buffer[65536];
+  while (true) {
+    const ssize_t count = read(readEnd.get(), buffer, sizeof buffer);
+    if (count > 0) {
+      output.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      readFailed = true;
+      break;
+    }
+  }
+  readEnd.reset();
+
+  int status;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (readFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
+}
+
+std::string clipboardTextToCp932(std::string_view utf8) {
+  Utf8ToCp932 converter;
+  std::string cp932;
+  cp932.reserve(utf8.size());
+  while (true) {
+    utf8.remove_prefix(converter.convert(utf8, cp932));
+    if (utf8.empty()) return cp932;
+    cp932 += '?';
+    utf8.remove_prefix(unconvertedPieceLength(utf8));
+  }
+}
+
+}  // namespace kanaro::platform::posix

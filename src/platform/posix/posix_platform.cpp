@@ -1,0 +1,83 @@
+#include "platform/posix/posix_platform.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "app/messages.h"
+#include "platform/posix/clipboard.h"
+#include "platform/posix/hand_off.h"
+
+namespace kanaro::platform::posix {
+namespace {
+
+// Prints the text and a line end, flushed so that it shows before the run goes on.
+void printLine(std::FILE* stream, std::string_view utf8Text) {
+  std::fwrite(utf8Text.data(), 1, utf8Text.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+void StdioPlatform::showMessage(std::string_view utf8Text) { printLine(streams_.error, utf8Text); }
+
+std::FILE* StdioPlatform::openOutput(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+
+bool StdioPlatform::closeOutput(std::FILE* file) { return std::fclose(file) == 0; }
+
+bool StdioPlatform::runHandOff(int handOff, const std::string& outputPath) {
+  return posix::handOff(handOff, outputPath);
+}
+
+bool PosixPlatform::openClipboard() {
+  tool_ = chooseClipboardTool(currentDesktopEnvironment(), findOnPath);
+  return tool_.has_value();
+}
+
+std::optional<std::span<const std::uint8_t>> PosixPlatform::clipboardText() {
+  if (!tool_) return std::nullopt;
+  std::optional<std::string> utf8 = readCommandOutput(*tool_);
+  if (!utf8) return std::nullopt;
+  text_ = clipboardTextToCp932(*utf8);
+  return bytesOf(text_);
+}
+
+void PosixPlatform::closeClipboard() {
+  tool_.reset();
+  text_.clear();
+}
+
+void PosixPlatform::showCompletionDialog() { printLine(streams().output, app::messages::kCompleted); }
+
+std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText() {
+  if (!input_) {
+    std::string bytes;
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, streams().input)) > 0) {
+      bytes.append(buffer, count);
+    }
+    if (std::ferror(streams().input)) return std::nullopt;
+    input_ = std::move(bytes);
+  }
+  return bytesOf(*input_);
+}
+
+std::FILE* PipePlatform::openOutput(const std::string& path) {
+  return toStandardOutput_ ? streams().output : StdioPlatform::openOutput(path);
+}
+
+bool PipePlatform::closeOutput(std::FILE* file) {
+  if (!toStandardOutput_) return StdioPlatform::closeOutput(file);
+  return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+bool PipePlatform::runHandOff(int handOff, const std::string& outputPath) {
+  return toStandardOutput_ || StdioPlatform::runHandOff(handOff, outputPath);
+}
+
+}  // namespace kanaro::platform::posix

@@ -1,0 +1,51 @@
+// The desktop clipboard on POSIX, read through the desktop's own tool
+// (wl-paste, xclip, xsel or pbpaste), which gives the text in UTF-8.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kanaro::platform::posix {
+
+// What decides which clipboard tool can work.
+struct DesktopEnvironment {
+  std::string waylandDisplay;  // WAYLAND_DISPLAY
+  std::string display;         // DISPLAY
+  bool macOS = false;
+};
+
+// The environment of this process.
+DesktopEnvironment currentDesktopEnvironment();
+
+// Finds a program by name; the path to start it by, or nothing.
+using ProgramLocator = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The first executable regular file called `name` in the folders of PATH
+// (an empty entry is the current folder; without PATH, /bin and /usr/bin).
+// Example: findOnPath("xclip") gives "/usr/bin/xclip" on most systems.
+std::optional<std::string> findOnPath(const std::string& name);
+
+// The command that prints the clipboard's text: the first of wl-paste
+// (with a Wayland display), xclip or xsel (with an X display) and pbpaste
+// (on macOS) that `locate` finds. Its first element is the located path.
+// Nothing when no tool fits.
+std::optional<std::vector<std::string>> chooseClipboardTool(const DesktopEnvironment& environment,
+                                                            const ProgramLocator& locate);
+
+// Starts `command` (its first element is the program's path) with no
+// input, its error output discarded, and returns what it printed on
+// standard output. Nothing when it could not be started or did not exit
+// with status 0.
+std::optional<std::string> readCommandOutput(const std::vector<std::string>& command);
+
+// The code page 932 form of a UTF-8 clipboard text, as Windows makes
+// CF_TEXT from Unicode text: a character without a code page 932 form
+// becomes one '?', and so does each piece of bytes that is not UTF-8 (one
+// '?' for each maximal piece that could begin a character).
+// Example: "漢字é" gives "\x8A\xBF\x8E\x9A?".
+std::string clipboardTextToCp932(std::string_view utf8);
+
+}  // namespace kanaro::platform::posix

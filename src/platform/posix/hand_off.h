@@ -1,0 +1,20 @@
+// Handing the closed output file to the tool that puts it back on the
+// clipboard. The tools are started directly, never through a shell, so the
+// path reaches them unchanged whatever it holds.
+#pragma once
+
+#include <string>
+
+namespace kanaro::platform::posix {
+
+// Runs the hand-off `choice` (the handOff setting): 1 starts Txt2Clip.exe
+// with `outputPath` as its only argument; 2 starts tclip.exe with no
+// argument and the file at `outputPath` as its standard input; any other
+// value starts nothing. The tool is found on PATH and waited for; its exit
+// status is ignored. True when nothing was to be started or the tool ran;
+// false when it could not be started (not found, not executable, or the
+// file could not be opened).
+// Example: handOff(1, "my out.txt") runs Txt2Clip.exe with the one argument "my out.txt".
+bool handOff(int choice, const std::string& outputPath);
+
+}  // namespace kanaro::platform::posix

@@ -1,0 +1,93 @@
+// The platforms of the two POSIX programs: kanaro reads the desktop
+// clipboard, kanaro-pipe reads standard input. Messages go to standard
+// error, in UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kanaro::platform::posix {
+
+// The streams a program talks through; tests put files in their place.
+struct StandardStreams {
+  std::FILE* input = stdin;
+  std::FILE* output = stdout;
+  std::FILE* error = stderr;
+};
+
+// What both programs do alike: messages on the error stream, the output
+// file opened with fopen in binary mode, and the hand-off tools started
+// without a shell.
+class StdioPlatform : public Platform {
+ public:
+  explicit StdioPlatform(StandardStreams streams) : streams_(streams) {}
+
+  // Prints the text and a line end.
+  void showMessage(std::string_view utf8Text) override;
+  // Null when fopen(path, "wb") fails; a folder fails too.
+  std::FILE* openOutput(const std::string& path) override;
+  bool closeOutput(std::FILE* file) override;
+  bool runHandOff(int handOff, const std::string& outputPath) override;
+
+ protected:
+  const StandardStreams& streams() const { return streams_; }
+
+ private:
+  StandardStreams streams_;
+};
+
+// kanaro: the desktop clipboard through its tool, and a completion text on
+// standard output in place of the dialog.
+class PosixPlatform final : public StdioPlatform {
+ public:
+  explicit PosixPlatform(StandardStreams streams = {}) : StdioPlatform(streams) {}
+
+  // Fails when no clipboard tool fits the desktop (no tool, or no display).
+  bool openClipboard() override;
+  // Runs the tool; nothing when it fails. The text is converted to code
+  // page 932 and kept until closeClipboard.
+  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  void closeClipboard() override;
+  // Prints "変換が完了しました" and a line end.
+  void showCompletionDialog() override;
+
+ private:
+  std::optional<std::vector<std::string>> tool_;
+  std::string text_;
+};
+
+// kanaro-pipe: the text comes from standard input and the output goes to
+// the named file or, when no argument named one, to standard output.
+class PipePlatform final : public StdioPlatform {
+ public:
+  // `toStandardOutput`: no argument named the output path.
+  explicit PipePlatform(bool toStandardOutput, StandardStreams streams = {})
+      : StdioPlatform(streams), toStandardOutput_(toStandardOutput) {}
+
+  // Standard input is always there.
+  bool openClipboard() override { return true; }
+  // All of standard input, as raw bytes; nothing when reading fails.
+  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  void closeClipboard() override {}
+  // Shows nothing: scripts read the exit status.
+  void showCompletionDialog() override {}
+  // Gives standard output when writing there, whatever `path` is.
+  std::FILE* openOutput(const std::string& path) override;
+  // Standard output is flushed, not closed; false when that fails.
+  bool closeOutput(std::FILE* file) override;
+  // Hands on only an output that went to a file.
+  bool runHandOff(int handOff, const std::string& outputPath) override;
+
+ private:
+  bool toStandardOutput_;
+  std::optional<std::string> input_;
+};
+
+}  // namespace kanaro::platform::posix

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# kanaro on a real X clipboard: an Xvfb server of its own, the text put on
+# the CLIPBOARD selection with xclip, and stand-in hand-off tools.
+# Usage: clipboard_test.sh KANARO
+# Exits with 77 (skipped) when Xvfb or xclip is not installed.
+source "$(dirname "${BASH_SOURCE[0]}")/assert.sh"
+kanaro=$(realpath "$1")
+
+for tool in Xvfb xclip; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed; skipping"
+    exit 77
+  fi
+done
+
+nl=$'\n'
+completed="変換が完了しました$nl"
+unset WAYLAND_DISPLAY
+
+# --- An X server on a free display, stopped at the end.
+
+xvfb_pid=
+stop_xvfb() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" && wait "$xvfb_pid"; } 2>/dev/null; }
+at_exit stop_xvfb
+Xvfb -displayfd 3 -nolisten tcp -screen 0 320x240x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in {1..100}; do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  cat "$scratch/xvfb.log" >&2
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+
+# --- The clipboard's owner: an xclip in the foreground, stopped between cases.
+
+owner_pid=
+stop_owner() {
+  [ -z "$owner_pid" ] || { kill "$owner_pid" && wait "$owner_pid"; } 2>/dev/null || true
+  owner_pid=
+}
+at_exit stop_owner
+
+# own_clipboard TEXT: puts the UTF-8 TEXT on the CLIPBOARD selection.
+own_clipboard() {
+  stop_owner
+  printf '%s' "$1" >"$scratch/clipboard"
+  xclip -selection clipboard -i -quiet "$scratch/clipboard" 2>/dev/null &
+  owner_pid=$!
+  for _ in {1..100}; do
+    if xclip -selection clipboard -o >"$scratch/served" 2>/dev/null && cmp -s "$scratch/served" "$scratch/clipboard"; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "xclip did not take the clipboard" >&2
+  exit 1
+}
+
+# A fresh folder for each run.
+case_number=0
+new_work() {
+  case_number=$((case_number + 1))
+  work="$scratch/case$case_number"
+  mkdir "$work"
+}
+
+# --- Nobody owns the selection: the clipboard holds no text.
+
+new_work
+run /dev/null "$work" "$kanaro"
+expect_status 1 "no text"
+expect_text "$scratch/stderr" "クリップボードのデータが取得できません$nl" "no text: message"
+expect_text "$scratch/stdout" "$completed" "no text: completion text"
+expect_missing "$work/out.txt" "no text: no output file"
+
+# --- A text, converted to code page 932; é has no form there and becomes '?'.
+
+own_clipboard "漢字かなカナ abc①$nl二行目の文です。é$nl"
+new_work
+run /dev/null "$work" "$kanaro"
+expect_status 0 "text"
+expect_bytes "$work/out.txt" "漢字かなカナ abc①$nl二行目の文です。?$nl" "text: out.txt"
+expect_text "$scratch/stdout" "$completed" "text: completion text"
+expect_empty "$scratch/stderr" "text: messages"
+
+# The output path and the list file from the command line.
+new_work
+run /dev/null "$work" "$kanaro" -Lwords.txt "出力.txt"
+expect_status 0 "named output"
+expect_bytes "$work/出力.txt" "漢字かなカナ abc①$nl二行目の文です。?$nl" "named output"
+[ -e "$work/words.txt" ] || fail "named output: the list file was not written"
+expect_missing "$work/out.txt" "named output: no out.txt"
+
+# --- An empty text is a text: an empty output file.
+
+own_clipboard ""
+new_work
+run /dev/null "$work" "$kanaro"
+expect_status 0 "empty text"
+[ -e "$work/out.txt" ] || fail "empty text: out.txt was not created"
+expect_empty "$work/out.txt" "empty text: out.txt"
+expect_text "$scratch/stdout" "$completed" "empty text: completion text"
+
+# --- No display: the clipboard cannot be opened.
+
+own_clipboard "text"
+new_work
+run /dev/null "$work" env -u DISPLAY -u WAYLAND_DISPLAY "$kanaro"
+expect_status 1 "no display"
+expect_text "$scratch/stderr" "クリップボードがオープンできません$nl" "no display: message"
+expect_text "$scratch/stdout" "$completed" "no display: completion text"
+expect_missing "$work/out.txt" "no display: no output file"
+
+# --- Hand-off to stand-in tools that record what they were given.
+
+mkdir "$scratch/bin" "$scratch/record"
+cat >"$scratch/bin/Txt2Clip.exe" <<TOOL
+#!/bin/sh
+printf '%s' "\$#" > '$scratch/record/Txt2Clip.argc'
+printf '%s' "\$1" > '$scratch/record/Txt2Clip.arg'
+cat -- "\$1" > '$scratch/record/Txt2Clip.file'
+TOOL
+cat >"$scratch/bin/tclip.exe" <<TOOL
+#!/bin/sh
+printf '%s' "\$#" > '$scratch/record/tclip.argc'
+cat > '$scratch/record/tclip.stdin'
+TOOL
+chmod +x "$scratch/bin/Txt2Clip.exe" "$scratch/bin/tclip.exe"
+with_tools=("env" "PATH=$scratch/bin:$PATH")
+
+text="手渡し テスト$nl"
+own_clipboard "$text"
+odd_name="a b&c|d;e 'f\"g%h%^i\$(j).txt"
+
+new_work
+run /dev/null "$work" "${with_tools[@]}" "$kanaro" -? "$odd_name"
+expect_status 0 "Txt2Clip.exe"
+expect_bytes "$work/$odd_name" "$text" "Txt2Clip.exe: output"
+expect_text "$scratch/record/Txt2Clip.argc" "1" "Txt2Clip.exe: one argument"
+expect_text "$scratch/record/Txt2Clip.arg" "$odd_name" "Txt2Clip.exe: the argument is the path"
+expect_same "$scratch/record/Txt2Clip.file" "$work/$odd_name" "Txt2Clip.exe: the file was complete"
+expect_text "$scratch/stdout" "$completed" "Txt2Clip.exe: completion text"
+
+new_work
+run /dev/null "$work" "${with_tools[@]}" "$kanaro" -! "$odd_name"
+expect_status 0 "tclip.exe"
+expect_bytes "$work/$odd_name" "$text" "tclip.exe: output"
+expect_text "$scratch/record/tclip.argc" "0" "tclip.exe: no argument"
+expect_same "$scratch/record/tclip.stdin" "$work/$odd_name" "tclip.exe: the file on its input"
+
+# A missing tool: the output is there, the exit status is 2, no message.
+if PATH=/usr/bin:/bin command -v Txt2Clip.exe >/dev/null || PATH=/usr/bin:/bin command -v tclip.exe >/dev/null; then
+  fail "a hand-off tool is installed in /usr/bin or /bin; cannot test a missing one"
+fi
+for option in -? -!; do
+  new_work
+  run /dev/null "$work" env PATH=/usr/bin:/bin "$kanaro" "$option"
+  expect_status 2 "missing tool for $option"
+  expect_bytes "$work/out.txt" "$text" "missing tool for $option: output"
+  expect_empty "$scratch/stderr" "missing tool for $option: messages"
+  expect_text "$scratch/stdout" "$completed" "missing tool for $option: completion text"
+done
+
+# A tool that is there but cannot be run counts as missing.
+chmod -x "$scratch/bin/Txt2Clip.exe"
+new_work
+run /dev/null "$work" "${with_tools[@]}" "$kanaro" -?
+expect_status 2 "Txt2Clip.exe not executable"
+
+finish

@@ -1,0 +1,281 @@
+#include "platform/posix/posix_platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "scratch.h"
+#include "support/sjis.h"
+
+namespace kanaro::platform::posix {
+namespace {
+
+using kanaro::testing::ScopedEnvironment;
+using kanaro::testing::ScratchFolder;
+using kanaro::testing::sj;
+using kanaro::testing::writeRecordingTool;
+
+std::string asString(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Everything written to a stream so far.
+std::string contentsOf(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string bytes;
+  int c;
+  while ((c = std::fgetc(stream)) != EOF) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+// Standard streams replaced by scratch files.
+class Streams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    streams_.input = std::tmpfile();
+    streams_.output = std::tmpfile();
+    streams_.error = std::tmpfile();
+    ASSERT_TRUE(streams_.input && streams_.output && streams_.error);
+  }
+  void TearDown() override {
+    std::fclose(streams_.input);
+    std::fclose(streams_.output);
+    std::fclose(streams_.error);
+  }
+  void giveInput(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), streams_.input);
+    std::rewind(streams_.input);
+  }
+
+  StandardStreams streams_;
+  ScratchFolder folder_;
+};
+
+// --- What both programs share.
+
+using SharedPlatform = Streams;
+
+TEST_F(SharedPlatform, MessageGoesToTheErrorStreamWithALineEnd) {
+  PosixPlatform platform(streams_);
+  platform.showMessage("出力ファイルをオープンすることができません");
+  platform.showMessage("second");
+  EXPECT_EQ(contentsOf(streams_.error), "出力ファイルをオープンすることができません\nsecond\n");
+  EXPECT_EQ(contentsOf(streams_.output), "");
+}
+
+TEST_F(SharedPlatform, OutputFileIsWrittenInBinaryAndEmptiedFirst) {
+  PosixPlatform platform(streams_);
+  folder_.write("out.txt", "old contents that are longer");
+  std::FILE* file = platform.openOutput(folder_.file("out.txt"));
+  ASSERT_NE(file, nullptr);
+  const std::string bytes = sj("漢字\r\n") + std::string("\n\r\0", 3);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  EXPECT_TRUE(platform.closeOutput(file));
+  EXPECT_EQ(folder_.read("out.txt"), bytes);
+}
+
+TEST_F(SharedPlatform, OutputThatCannotBeOpened) {
+  PosixPlatform platform(streams_);
+  EXPECT_EQ(platform.openOutput(folder_.file("missing/out.txt")), nullptr);
+  EXPECT_EQ(platform.openOutput(folder_.path()), nullptr);  // a folder
+  EXPECT_EQ(platform.openOutput(""), nullptr);
+}
+
+TEST_F(SharedPlatform, CloseReportsAFailedWrite) {
+  PosixPlatform platform(streams_);
+  std::FILE* file = platform.openOutput("/dev/full");
+  ASSERT_NE(file, nullptr);
+  std::fputs("text", file);
+  EXPECT_FALSE(platform.closeOutput(file));
+}
+
+TEST_F(SharedPlatform, HandOffStartsTheTool) {
+  ScratchFolder record;
+  writeRecordingTool(folder_, "Txt2Clip.exe", record, false);
+  ScopedEnvironment path("PATH", folder_.path());
+  PosixPlatform platform(streams_);
+  EXPECT_TRUE(platform.runHandOff(1, "a b&c.txt"));
+  EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "a b&c.txt");
+  EXPECT_FALSE(platform.runHandOff(2, folder_.file("Txt2Clip.exe")));  // no tclip.exe
+}
+
+// --- kanaro: the desktop clipboard through its tool.
+
+// A stand-in xclip on the search path, with an X display and no Wayland.
+class DesktopClipboard : public Streams {
+ protected:
+  void writeXclip(const std::string& utf8Text, int exitStatus = 0) {
+    folder_.write("text", utf8Text);
+    folder_.write("xclip",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder_.file("args") + "'\ncat '" +
+                      folder_.file("text") + "'\nexit " + std::to_string(exitStatus) + "\n",
+                  true);
+  }
+
+  ScopedEnvironment path_{"PATH", folder_.path() + ":/usr/bin:/bin"};
+  ScopedEnvironment display_{"DISPLAY", ":97"};
+  ScopedEnvironment wayland_{"WAYLAND_DISPLAY", std::nullopt};
+};
+
+TEST_F(DesktopClipboard, TextIsReadThroughXclipAndConverted) {
+  writeXclip("漢字かな é ①\n");
+  PosixPlatform platform(streams_);
+  ASSERT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(asString(*text), sj("漢字かな ? ①\n"));
+  EXPECT_EQ(folder_.read("args"), "-selection\nclipboard\n-o\n");
+  platform.closeClipboard();
+}
+
+TEST_F(DesktopClipboard, EmptyTextIsAText) {
+  writeXclip("");
+  PosixPlatform platform(streams_);
+  ASSERT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(text->empty());
+  platform.closeClipboard();
+}
+
+TEST_F(DesktopClipboard, FailingToolMeansNoText) {
+  writeXclip("Error: target STRING not available", 1);
+  PosixPlatform platform(streams_);
+  ASSERT_TRUE(platform.openClipboard());
+  EXPECT_FALSE(platform.clipboardText().has_value());
+  platform.closeClipboard();
+}
+
+TEST_F(DesktopClipboard, NoDisplayMeansNoClipboard) {
+  writeXclip("text");
+  ScopedEnvironment display("DISPLAY", std::nullopt);
+  PosixPlatform platform(streams_);
+  EXPECT_FALSE(platform.openClipboard());
+  EXPECT_FALSE(platform.clipboardText().has_value());
+}
+
+TEST_F(DesktopClipboard, NoToolMeansNoClipboard) {
+  ScopedEnvironment path("PATH", folder_.path());  // holds no tool
+  PosixPlatform platform(streams_);
+  EXPECT_FALSE(platform.openClipboard());
+}
+
+TEST_F(DesktopClipboard, WaylandComesFirst) {
+  writeXclip("from X");
+  folder_.write("wl-paste", "#!/bin/sh\n[ \"$*\" = --no-newline ] && printf 'ウェイランド'\n", true);
+  ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
+  PosixPlatform platform(streams_);
+  ASSERT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(asString(*text), sj("ウェイランド"));
+  platform.closeClipboard();
+}
+
+TEST_F(DesktopClipboard, CompletionTextOnStandardOutput) {
+  PosixPlatform platform(streams_);
+  platform.showCompletionDialog();
+  EXPECT_EQ(contentsOf(streams_.output), "変換が完了しました\n");
+  EXPECT_EQ(contentsOf(streams_.error), "");
+}
+
+// --- kanaro-pipe: standard input in, the file or standard output out.
+
+using PipeInput = Streams;
+
+TEST_F(PipeInput, TextIsAllOfStandardInputAsRawBytes) {
+  const std::string bytes = sj("漢字（かんじ）\r\n") + std::string("\0\x1A\xFF", 3) + std::string(300000, 'a');
+  giveInput(bytes);
+  PipePlatform platform(true, streams_);
+  EXPECT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(asString(*text), bytes);
+  // Asking again gives the same text; standard input is read only once.
+  EXPECT_EQ(asString(*platform.clipboardText()), bytes);
+  platform.closeClipboard();
+}
+
+TEST_F(PipeInput, EmptyInputIsAText) {
+  PipePlatform platform(true, streams_);
+  ASSERT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(text->empty());
+}
+
+TEST_F(PipeInput, ReadErrorMeansNoText) {
+  std::FILE* writeOnly = std::fopen(folder_.file("input").c_str(), "wb");
+  ASSERT_NE(writeOnly, nullptr);
+  StandardStreams streams = streams_;
+  streams.input = writeOnly;
+  PipePlatform platform(true, streams);
+  EXPECT_TRUE(platform.openClipboard());
+  EXPECT_FALSE(platform.clipboardText().has_value());
+  std::fclose(writeOnly);
+}
+
+TEST_F(PipeInput, NoCompletionText) {
+  PipePlatform platform(true, streams_);
+  platform.showCompletionDialog();
+  EXPECT_EQ(contentsOf(streams_.output), "");
+  EXPECT_EQ(contentsOf(streams_.error), "");
+}
+
+TEST_F(PipeInput, ToStandardOutputWhateverThePath) {
+  PipePlatform platform(true, streams_);
+  std::FILE* output = platform.openOutput(folder_.file("missing/out.txt"));
+  EXPECT_EQ(output, streams_.output);
+  std::fputs("converted", output);
+  EXPECT_TRUE(platform.closeOutput(output));
+  // Flushed, not closed: the stream still works.
+  EXPECT_EQ(contentsOf(streams_.output), "converted");
+  EXPECT_EQ(folder_.read("missing/out.txt"), std::nullopt);
+}
+
+TEST_F(PipeInput, FailedFlushOfStandardOutputIsReported) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  StandardStreams streams = streams_;
+  streams.output = full;
+  PipePlatform platform(true, streams);
+  std::FILE* output = platform.openOutput("out.txt");
+  ASSERT_EQ(output, full);
+  std::fputs("converted", output);
+  EXPECT_FALSE(platform.closeOutput(output));
+  std::fclose(full);
+}
+
+TEST_F(PipeInput, ToTheNamedFile) {
+  PipePlatform platform(false, streams_);
+  std::FILE* output = platform.openOutput(folder_.file("out.txt"));
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(output, streams_.output);
+  std::fputs("converted", output);
+  EXPECT_TRUE(platform.closeOutput(output));
+  EXPECT_EQ(folder_.read("out.txt"), "converted");
+  EXPECT_EQ(contentsOf(streams_.output), "");
+  EXPECT_EQ(platform.openOutput(folder_.path()), nullptr);
+}
+
+TEST_F(PipeInput, HandOffOnlyWhenTheOutputWentToAFile) {
+  ScratchFolder record;
+  writeRecordingTool(folder_, "Txt2Clip.exe", record, false);
+  ScopedEnvironment path("PATH", folder_.path());
+
+  PipePlatform toStandardOutput(true, streams_);
+  EXPECT_TRUE(toStandardOutput.runHandOff(1, "out.txt"));
+  EXPECT_TRUE(toStandardOutput.runHandOff(2, "out.txt"));  // no tclip.exe, but nothing is started
+  EXPECT_EQ(record.read("Txt2Clip.exe.argc"), std::nullopt);
+
+  PipePlatform toFile(false, streams_);
+  EXPECT_TRUE(toFile.runHandOff(1, "out.txt"));
+  EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "out.txt");
+  EXPECT_FALSE(toFile.runHandOff(2, "out.txt"));
+}
+
+}  // namespace
+}  // namespace kanaro::platform::posix
