@@ -95,14 +95,7 @@ TEST(MarkupAt, RecognisesRubyOpenings) {
 // A store holding `count` learned entries a1…, without a dictionary.
 std::unique_ptr<store::RubyStore> storeWith(int count) {
   auto s = std::make_unique<store::RubyStore>();
-  for (int i = 0; i < count; ++i) {
-    s->beginEntry();
-    s->captureByte('a');
-    s->endBase();
-    s->captureByte('b');
-    s->endReading();
-    s->keepEntry();
-  }
+  for (int i = 0; i < count; ++i) testing::learn(*s, "a", "b");
   return s;
 }
 

@@ -160,12 +160,7 @@ TEST(WriteListFile, IsReadBackAsTheSameDictionary) {
 TEST(WriteListFile, ReadingWithASpaceSplitsWhenReadBack) {
   const auto path = scratchFile("space.txt");
   auto store = std::make_unique<RubyStore>();
-  store->beginEntry();
-  for (char b : sj("漢字")) store->captureByte(static_cast<std::uint8_t>(b));
-  store->endBase();
-  for (char b : sj("か ん")) store->captureByte(static_cast<std::uint8_t>(b));
-  store->endReading();
-  store->keepEntry();
+  testing::learn(*store, sj("漢字"), sj("か ん"));
   ASSERT_TRUE(writeListFile(*store, path.string()).complete);
   auto again = std::make_unique<RubyStore>();
   ASSERT_TRUE(loadDictionary(*again, path.string()));

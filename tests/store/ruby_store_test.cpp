@@ -15,23 +15,11 @@ using testing::sj;
 
 std::unique_ptr<RubyStore> emptyStore() { return std::make_unique<RubyStore>(); }
 
-// Builds one entry and keeps it, as a ruby that is learned.
-void learn(RubyStore& s, const std::string& base, const std::string& reading) {
-  s.beginEntry();
-  for (char b : base) s.captureByte(static_cast<std::uint8_t>(b));
-  s.endBase();
-  for (char b : reading) s.captureByte(static_cast<std::uint8_t>(b));
-  s.endReading();
-  s.keepEntry();
-}
+using testing::learn;
 
 // Builds one entry and gives it up, as a ruby that is not learned.
 void learnAndDrop(RubyStore& s, const std::string& base, const std::string& reading) {
-  s.beginEntry();
-  for (char b : base) s.captureByte(static_cast<std::uint8_t>(b));
-  s.endBase();
-  for (char b : reading) s.captureByte(static_cast<std::uint8_t>(b));
-  s.endReading();
+  testing::buildEntry(s, base, reading);
   s.dropLastEntry();
 }
 

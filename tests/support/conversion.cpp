@@ -17,6 +17,19 @@ ConverterSettings settingsFrom(const std::vector<std::string>& options) {
   return settings;
 }
 
+void buildEntry(store::RubyStore& store, std::string_view base, std::string_view reading) {
+  store.beginEntry();
+  for (char b : base) store.captureByte(static_cast<std::uint8_t>(b));
+  store.endBase();
+  for (char b : reading) store.captureByte(static_cast<std::uint8_t>(b));
+  store.endReading();
+}
+
+void learn(store::RubyStore& store, std::string_view base, std::string_view reading) {
+  buildEntry(store, base, reading);
+  store.keepEntry();
+}
+
 Pairs pairsOf(const store::RubyStore& store) {
   Pairs pairs;
   for (std::int32_t i = 0; i <= store.newest(); ++i) {

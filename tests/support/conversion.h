@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,12 @@ ConverterSettings settingsFrom(const std::vector<std::string>& options);
 // can be passed in to start from entries already loaded.
 Conversion convert(const std::string& text, const std::vector<std::string>& options = {});
 Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store);
+
+// Builds one entry as a ruby does (base, then reading), leaving it to the
+// caller to keep or drop it.
+void buildEntry(store::RubyStore& store, std::string_view base, std::string_view reading);
+// Builds one entry and keeps it.
+void learn(store::RubyStore& store, std::string_view base, std::string_view reading);
 
 // The pairs of entries 0 to newest.
 Pairs pairsOf(const store::RubyStore& store);
