@@ -1,7 +1,6 @@
 #include "platform/posix/clipboard.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +11,7 @@
 #include <cstdlib>
 
 #include "platform/posix/cp932_iconv.h"
-#include "platform/posix/spawn_file_actions.h"
-
-extern char** environ;
+#include "platform/posix/process.h"
 
 namespace kanaro::platform::posix {
 namespace {
@@ -148,14 +145,8 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
       posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
     return std::nullopt;
   }
-  std::vector<char*> argv;
-  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t child;
-  if (posix_spawn(&child, command[0].c_str(), actions.get(), nullptr, argv.data(), environ) != 0) {
-    return std::nullopt;
-  }
+  const std::optional<pid_t> child = startProcess(command, actions, false);
+  if (!child) return std::nullopt;
   // Only the child may hold the write end now, so the read ends with it.
   writeEnd.reset();
 
@@ -175,11 +166,9 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
   }
   readEnd.reset();
 
-  int status;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  if (readFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  const std::optional<int> status = waitForProcess(*child);
+  if (!status) return std::nullopt;
+  if (readFailed || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
   return output;
 }
 

@@ -1,16 +1,11 @@
 #include "platform/posix/hand_off.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
-#include "platform/posix/spawn_file_actions.h"
-
-extern char** environ;
+#include "platform/posix/process.h"
 
 namespace kanaro::platform::posix {
 namespace {
@@ -23,15 +18,11 @@ bool runTool(const char* program, const std::vector<std::string>& arguments, con
       posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, input, O_RDONLY, 0) != 0) {
     return false;
   }
-  std::vector<char*> argv{const_cast<char*>(program)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t child;
-  if (posix_spawnp(&child, program, actions.get(), nullptr, argv.data(), environ) != 0) return false;
-  int status;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  std::vector<std::string> command{program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const std::optional<pid_t> child = startProcess(command, actions, true);
+  if (!child) return false;
+  waitForProcess(*child);
   return true;
 }
 
