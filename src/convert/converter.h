@@ -34,6 +34,14 @@ struct Converter {
   bool inComment = false;  // inside <!-- --> while a tag is passed
   int tagDepth = 0;        // nesting of '<' while a tag is passed
 
+  // The notation of the latest ruby, whose markup automatic annotation
+  // writes under htmlRuby; the HTML notation until a ruby is read.
+  int currentMarkupSet = 1;
+  // Per ruby, cleared when it ends: its reading got the katakana format;
+  // the character before an HTML ruby joins it.
+  bool formatApplied = false;
+  bool joinedBefore = false;
+
   // The byte at p + offset; zero outside the text.
   std::uint8_t byte(Pos offset = 0) const { return text.at(p + offset); }
   void write(std::uint8_t b) { out.put(b); }

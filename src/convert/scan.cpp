@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "convert/plain_char.h"
+#include "convert/quotes.h"
+#include "convert/ruby_reader.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -17,6 +19,7 @@ using ChainStep = bool (*)(Converter&);
 // The character chain, in order; the first case that consumes a position
 // ends it.
 constexpr ChainStep kCharacterChain[] = {
+    trackQuotes,
     writePlainChar,
 };
 
@@ -30,9 +33,11 @@ void markupPosition(Converter& cv) {
   ++cv.p;
   switch (markupAt(cv.text, cv.p)) {
     case Markup::parenRuby:
+      readParenRuby(cv);
+      break;
     case Markup::htmlRuby:
-      // Ruby markup is read by the ruby reader once it is in place; until
-      // then it passes like any tag.
+      readHtmlRuby(cv);
+      break;
     case Markup::tag:
       passTag(cv);
       break;

@@ -1,5 +1,7 @@
 #include "support/conversion.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "app/command_line.h"
@@ -46,6 +48,8 @@ Conversion convert(const std::string& text, const ConverterSettings& settings, s
     convert::scanText(cv);
     out.flush();
   }
+  // Every ruby ends with its entry kept or given up, never half built.
+  if (store.building()) ADD_FAILURE() << "an entry was left half built";
   return {sink.bytes, pairsOf(store)};
 }
 

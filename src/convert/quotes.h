@@ -1,0 +1,13 @@
+// Whether the scan is inside 「 」, for the rule that rubies in quotes are
+// not learned.
+#pragma once
+
+#include "convert/converter.h"
+
+namespace kanaro::convert {
+
+// 「 at p sets inQuote, 」 clears it. Never consumes: the character is then
+// handled by the rest of the chain.
+bool trackQuotes(Converter& cv);
+
+}  // namespace kanaro::convert
