@@ -16,14 +16,14 @@
 namespace kanaro::convert {
 namespace {
 
-std::string readFixture(const char* name) {
-  std::ifstream in(std::string(KANARO_CORPUS_DIR) + "/" + name, std::ios::binary);
+std::string readFixture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Option sets that reach different paths of the scan.
 const std::vector<std::vector<std::string>> kOptionSets = {
-    {}, {"-T"}, {"-Z3", "-F"}, {"-G", "-P=="}, {"-W"}, {"-D", "-T"},
+    {}, {"-T"}, {"-Z3", "-F"}, {"-G", "-P=="}, {"-W"}, {"-D", "-T"}, {"-R", "-#", "-@", "-{", "-U", "-V(%s)"},
 };
 
 // Converts `bytes` as a text of exactly that size into a discarded output.
@@ -48,7 +48,9 @@ class Robustness : public ::testing::Test {
 };
 
 TEST_F(Robustness, FixturesCutAtEveryOffset) {
-  for (const char* name : {"aozora-notation-examples.txt", "aozora-notation-examples.html"}) {
+  const std::string corpus = KANARO_CORPUS_DIR;
+  for (const std::string& name : {corpus + "/aozora-notation-examples.txt", corpus + "/aozora-notation-examples.html",
+                                  std::string(KANARO_E2E_FIXTURES_DIR) + "/web-novel.html"}) {
     const std::string fixture = readFixture(name);
     ASSERT_FALSE(fixture.empty()) << name;
     for (const auto& options : kOptionSets) {
