@@ -11,21 +11,12 @@ namespace kanaro::convert {
 namespace {
 
 using testing::convert;
+using testing::pairs;
 using testing::Pairs;
+using testing::readable;
 using testing::sj;
 using testing::utf8;
 
-Pairs pairs(std::initializer_list<std::pair<const char*, const char*>> list) {
-  Pairs result;
-  for (const auto& [base, reading] : list) result.emplace_back(sj(base), sj(reading));
-  return result;
-}
-
-Pairs readable(const Pairs& p) {
-  Pairs result;
-  for (const auto& [base, reading] : p) result.emplace_back(utf8(base), utf8(reading));
-  return result;
-}
 
 // An HTML ruby around `base` and `reading`, closed by `close`.
 std::string html(const std::string& base, const std::string& reading, const char* close = "</ruby>") {

@@ -12,22 +12,12 @@ namespace kanaro::convert {
 namespace {
 
 using testing::convert;
+using testing::pairs;
 using testing::Pairs;
+using testing::readable;
 using testing::sj;
 using testing::utf8;
 
-// Pairs written in UTF-8.
-Pairs pairs(std::initializer_list<std::pair<const char*, const char*>> list) {
-  Pairs result;
-  for (const auto& [base, reading] : list) result.emplace_back(sj(base), sj(reading));
-  return result;
-}
-
-Pairs readable(const Pairs& p) {
-  Pairs result;
-  for (const auto& [base, reading] : p) result.emplace_back(utf8(base), utf8(reading));
-  return result;
-}
 
 struct Case {
   const char* name;
@@ -215,6 +205,38 @@ TEST(RubyReader, CurrentMarkupSetFollowsTheLatestRuby) {
     Converter cv(settings, *store, text::TextView(text), out);
     scanText(cv);
     EXPECT_EQ(cv.currentMarkupSet, c.expected) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kanaro::convert
+
+namespace kanaro::convert {
+namespace {
+
+// With the table full, a ruby is built aside: a learned one takes the last
+// slot, one that is dropped or forgotten leaves the table as it was.
+TEST(RubyReader, FullTable) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> options;
+    const char* lastBase;
+  };
+  const Case cases[] = {
+      {"learned", "<!R>漢字（かんじ）", {}, "漢字"},
+      {"dropped", "<!R>本（・・・）", {}, "last"},
+      {"forgotten", "<!R>漢字（かんじ）", {"-N"}, "last"},
+      {"base cut off", "<!R>漢字", {}, "last"},
+  };
+  for (const Case& c : cases) {
+    auto store = std::make_unique<store::RubyStore>();
+    for (std::int32_t i = 0; i < store::RubyStore::kLastSlot; ++i) testing::learn(*store, "b", "r");
+    testing::learn(*store, "last", "r");
+    const auto result = convert(sj(c.text), testing::settingsFrom(c.options), *store);
+    ASSERT_EQ(result.pairs.size(), static_cast<std::size_t>(store::RubyStore::kLastSlot) + 1) << c.name;
+    EXPECT_EQ(utf8(result.pairs.back().first), c.lastBase) << c.name;
+    EXPECT_TRUE(store->overflowed()) << c.name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "convert/converter.h"
 #include "convert/scan.h"
+#include "support/sjis.h"
 #include "text/output.h"
 
 namespace kanaro::testing {
@@ -38,6 +39,18 @@ Pairs pairsOf(const store::RubyStore& store) {
     pairs.emplace_back(std::string(store.base(i)), std::string(store.reading(i)));
   }
   return pairs;
+}
+
+Pairs pairs(std::initializer_list<std::pair<const char*, const char*>> utf8Pairs) {
+  Pairs result;
+  for (const auto& [base, reading] : utf8Pairs) result.emplace_back(sj(base), sj(reading));
+  return result;
+}
+
+Pairs readable(const Pairs& cp932Pairs) {
+  Pairs result;
+  for (const auto& [base, reading] : cp932Pairs) result.emplace_back(utf8(base), utf8(reading));
+  return result;
 }
 
 Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store) {

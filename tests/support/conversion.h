@@ -2,6 +2,7 @@
 // wrote and what it learned.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,5 +37,10 @@ void learn(store::RubyStore& store, std::string_view base, std::string_view read
 
 // The pairs of entries 0 to newest.
 Pairs pairsOf(const store::RubyStore& store);
+
+// Pairs written in UTF-8, as code page 932.
+Pairs pairs(std::initializer_list<std::pair<const char*, const char*>> utf8Pairs);
+// Pairs in UTF-8, for messages of failed checks.
+Pairs readable(const Pairs& cp932Pairs);
 
 }  // namespace kanaro::testing
