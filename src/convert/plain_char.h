@@ -1,13 +1,19 @@
-// The last case of the character chain: the two-byte character that no
-// other case consumed.
+// The last case of the character chain: the two-byte character (or the '<'
+// of an image tag) that no other case consumed.
 #pragma once
 
 #include "convert/converter.h"
 
 namespace kanaro::convert {
 
-// Writes the character at p unchanged and leaves p on its trail byte. A lead
-// byte right before the end of the text is written alone. Always consumes.
+// The first rule that applies: with dropTags on, an image tag is dropped up
+// to its '>'; with modernizeKana on, historical kana after a kanji are
+// modernised (思ひ writes 思い, 立つた writes 立った); with
+// katakanizeBeforeChoon on, a hiragana before ー is written in katakana
+// (ぶー writes ブー); with modernizeCharacters on, an old form is written in
+// its new form (國 writes 国); else the character is written unchanged. A
+// lead byte right before the end of the text is written alone. Always
+// consumes, leaving p on the last byte it handled.
 bool writePlainChar(Converter& cv);
 
 }  // namespace kanaro::convert

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "convert/katakana.h"
+#include "convert/notes.h"
 #include "convert/plain_char.h"
 #include "convert/quotes.h"
 #include "convert/ruby_reader.h"
@@ -20,6 +22,9 @@ using ChainStep = bool (*)(Converter&);
 // ends it.
 constexpr ChainStep kCharacterChain[] = {
     trackQuotes,
+    hiraganizeKatakana,
+    skipNote,
+    skipAozoraRuby,
     writePlainChar,
 };
 
