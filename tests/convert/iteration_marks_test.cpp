@@ -191,6 +191,96 @@ TEST(IterationMarks, TextStart) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(IterationMarks, InParenReading) {
+  const Case cases[] = {
+      {"back to the reading's start", sj("<!R>各（おの／＼）"), {}, sj("おのおの"), pairs({{"各", "おのおの"}})},
+      {"longer reading", sj("<!R>x（あおの／＼）"), {}, sj("あおのあおの"), pairs({{"x", "あおのあおの"}})},
+      {"two characters with 3 off", sj("<!R>x（あおの／＼）"), {"-3"}, sj("あおのおの"), pairs({{"x", "あおのおの"}})},
+      {"repeated marks", sj("<!R>x（とき／＼／＼）"), {}, sj("ときときとき"), pairs({{"x", "ときときとき"}})},
+      {"unvoiceRepeats", sj("<!R>x（ぶら／＼）"), {"-O"}, sj("ぶらふら"), pairs({{"x", "ぶらふら"}})},
+      {"after a tag in the reading", sj("<!R>x（あ<b>かな／＼）"), {}, sj("あかなかな"), pairs({{"x", "あかなかな"}})},
+      {"mark kept when the reading is not written", sj("<!R>x（とき／＼）"), {"-R"}, "x", pairs({{"x", "とき／＼"}})},
+      {"markup again", sj("<!R>人（ひと／＼）"), {"-W", "-2"}, sj("<!R>人（ひとひと）"), pairs({{"人", "ひとひと"}})},
+
+      // The small-kana rule looks at the character before the mark only with
+      // 3 off; two back it replaces the range back to the tag.
+      {"small kana before, 3 on", sj("<!R>x（あいちゃ／＼）"), {}, sj("あいちゃあいちゃ"), pairs({{"x", "あいちゃあいちゃ"}})},
+      {"small kana before, 3 off", sj("<!R>x（あいちゃ／＼）"), {"-3"}, sj("あいちゃいちゃ"), pairs({{"x", "あいちゃいちゃ"}})},
+      {"small kana two back", sj("<!R>x（あきょう／＼）"), {}, sj("あきょうきょう"), pairs({{"x", "あきょうきょう"}})},
+      // Rules of plain text that readings do not know.
+      {"no り ending", sj("<!R>x（ばかり／＼）"), {"-3"}, sj("ばかりかり"), pairs({{"x", "ばかりかり"}})},
+      {"no katakana run", sj("<!R>x（アカタ／＼）"), {"-3"}, sj("アカタカタ"), pairs({{"x", "アカタカタ"}})},
+      // The image rule ends the range at the tag, but the first repetition
+      // still runs up to the mark.
+      {"image in a reading", sj("<!R>x（かな<img src=a.png>／＼／＼）"), {},
+       sj("かなかな<img src=a.png>かな"), pairs({{"x", "かなかな<img src=a.png>かな"}})},
+
+      {"／″＼", sj("<!R>時（とき／″＼）"), {}, sj("ときどき"), pairs({{"時", "ときどき"}})},
+      {"／″＼ three characters", sj("<!R>x（いちゃ／″＼）"), {}, sj("いちゃいぢゃ"), pairs({{"x", "いちゃいぢゃ"}})},
+      {"／″＼ no り form", sj("<!R>x（ばかり／″＼）"), {}, sj("ばかりがり"), pairs({{"x", "ばかりがり"}})},
+
+      {"々", sj("<!R>x（あ々）"), {"-M"}, sj("ああ"), pairs({{"x", "ああ"}})},
+      {"々々", sj("<!R>x（あい々々）"), {}, sj("あいあい"), pairs({{"x", "あいあい"}})},
+      {"kana marks", sj("<!R>x（さゞゝ）"), {}, sj("さざさ"), pairs({{"x", "さざさ"}})},
+      {"kana mark after a dropped tag", sj("<!R>x（か<b>ゝ</b>）"), {}, sj("かゝ"), pairs({{"x", "かゝ"}})},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(IterationMarks, InHtmlReading) {
+  const Case cases[] = {
+      {"back to the reading's start", html("各", "おの／＼"), {}, sj("おのおの"), pairs({{"各", "おのおの"}})},
+      {"two characters with 3 off", html("x", "あおの／＼"), {"-3"}, sj("あおのおの"), pairs({{"x", "あおのおの"}})},
+      // Unlike the paren notation, a small kana right before the mark gives
+      // three characters with 3 on as well.
+      {"small kana before, 3 on", html("x", "あいちゃ／＼"), {}, sj("あいちゃいちゃ"), pairs({{"x", "あいちゃいちゃ"}})},
+      // The parentheses are dropped from the output, but the mark repeats the
+      // input.
+      {"marks and dropped parentheses", html("x", "（とき／＼）"), {"-{"}, sj("とき（とき"),
+       pairs({{"x", "とき（とき"}})},
+      {"markup again", html("人", "ひと／＼"), {"-W", "-2"}, html("人", "ひとひと"), pairs({{"人", "ひとひと"}})},
+      {"／″＼", html("時", "とき／″＼"), {}, sj("ときどき"), pairs({{"時", "ときどき"}})},
+      {"々々", html("x", "あい々々"), {}, sj("あいあい"), pairs({{"x", "あいあい"}})},
+      {"々 has no ruby rule in a reading", html("x", "あ々"), {"-M"}, sj("ああ"), pairs({{"x", "ああ"}})},
+      {"kana marks", html("x", "さゝ"), {}, sj("ささ"), pairs({{"x", "ささ"}})},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// Nothing before the reading's first byte is repeated: not the "（" and the
+// base, not the end of "<rt>".
+TEST(IterationMarks, ReadingStart) {
+  const Case cases[] = {
+      {"／＼ first, back to the tag", sj("<!R>x（／＼あ）"), {}, sj("あ"), pairs({{"x", "あ"}})},
+      {"／＼ first, two characters", sj("<!R>x（／＼あ）"), {"-3"}, sj("あ"), pairs({{"x", "あ"}})},
+      {"／＼ second, two characters", sj("<!R>各（お／＼）"), {"-3"}, sj("おお"), pairs({{"各", "おお"}})},
+      {"／＼ after a small kana", sj("<!R>x（ゃ／＼）"), {"-3"}, sj("ゃゃ"), pairs({{"x", "ゃゃ"}})},
+      {"HTML ／＼ first", html("x", "／＼あ"), {}, sj("あ"), pairs({{"x", "あ"}})},
+      {"HTML ／＼ second", html("x", "お／＼"), {"-3"}, sj("おお"), pairs({{"x", "おお"}})},
+      {"image walk stops at the reading", sj("<!R>x（a.png>／＼）"), {}, sj("a.png>a.png>"),
+       pairs({{"x", "a.png>a.png>"}})},
+
+      {"／″＼ first", sj("<!R>か（／″＼あ）"), {}, sj("あ"), pairs({{"か", "あ"}})},
+      {"／″＼ after one character", sj("<!R>か（と／″＼）"), {}, sj("とど"), pairs({{"か", "とど"}})},
+      {"／″＼ cut inside its first character", sj("<!R>か（aと／″＼）"), {}, sj("aとaど"), pairs({{"か", "aとaど"}})},
+      {"／″＼ three characters, first left out", sj("<!R>か（ちゃ／″＼）"), {}, sj("ちゃぢゃ"),
+       pairs({{"か", "ちゃぢゃ"}})},
+      {"HTML ／″＼ three characters", html("か", "ちゃ／″＼"), {}, sj("ちゃぢゃ"), pairs({{"か", "ちゃぢゃ"}})},
+      {"HTML ／″＼ after one character", html("か", "と／″＼"), {}, sj("とど"), pairs({{"か", "とど"}})},
+
+      {"々 first", sj("<!R>x（々あ）"), {"-M"}, sj("あ"), pairs({{"x", "あ"}})},
+      {"々々 first", sj("<!R>x（々々あ）"), {}, sj("あ"), pairs({{"x", "あ"}})},
+      {"々々 after one character", sj("<!R>x（あ々々）"), {}, sj("ああ"), pairs({{"x", "ああ"}})},
+      {"HTML 々 first", html("x", "々あ"), {"-M"}, sj("あ"), pairs({{"x", "あ"}})},
+      {"kana mark first", sj("<!R>x（ゝあ）"), {}, sj("あ"), pairs({{"x", "あ"}})},
+      {"kana mark after one byte", sj("<!R>x（aゝ）"), {}, "aa", pairs({{"x", "aa"}})},
+      // The byte before the first character of an HTML reading is the '>' of
+      // <rt>: the marks stay.
+      {"HTML kana mark first", html("x", "ゝゞあ"), {}, sj("ゝゞあ"), pairs({{"x", "ゝゞあ"}})},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 // The range rules where they meet the first byte of the text or the bound.
 TEST(RepeatRanges, StopAtTheBound) {
   const std::string image = sj("かな<img src=a.png>／＼");
