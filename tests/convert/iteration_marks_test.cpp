@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 
 #include "convert/repeat_ranges.h"
+#include "convert/scan.h"
 #include "support/conversion.h"
 #include "support/sjis.h"
 
@@ -312,6 +314,58 @@ TEST(RepeatRanges, StopAtTheBound) {
   EXPECT_EQ(fixedStart(-4, 0), 0);
   EXPECT_EQ(fixedStart(3, 5), 5);
   EXPECT_EQ(fixedStart(7, 5), 7);
+}
+
+// Converts `bytes` as a text of exactly that size, so that a sanitizer
+// build catches a read past its end.
+testing::Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings) {
+  auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
+  std::copy(bytes.begin(), bytes.end(), buffer.get());
+  auto store = std::make_unique<store::RubyStore>();
+  text::StringSink sink;
+  {
+    text::Output out(sink);
+    Converter cv(settings, *store, text::TextView(buffer.get(), bytes.size()), out);
+    scanText(cv);
+    out.flush();
+  }
+  EXPECT_FALSE(store->building());
+  return {sink.bytes, testing::pairsOf(*store)};
+}
+
+// Texts full of marks, cut at every byte: every conversion ends, reads
+// nothing outside its buffer and repeats no byte from outside the text (such
+// a byte would read as zero, and a zero byte is never written otherwise).
+// A reading written in place of its ruby is learned exactly as written.
+TEST(IterationMarks, CutAtEveryOffset) {
+  struct Text {
+    std::string bytes;
+    bool rubyOnly;  // one ruby and nothing else
+  };
+  const Text texts[] = {
+      {sj("／＼とき／＼／″＼ちゃ／″＼々々人々ゝさゝゞカタカナ／＼ばかり／＼a／＼"), false},
+      {sj("<!R>各（おの／＼ちゃ／″＼々々あ々ゝゞ）"), true},
+      {html("各", "おの／＼ちゃ／″＼々々あ々ゝゞ"), true},
+      {html("各", "おの") + sj("／＼／″＼々々々ゝ"), false},
+      {sj("<p>a<img src=x.png>／＼／＼y>／″＼</ruby>々々ゝ"), false},
+  };
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"-O"}, {"-3"}, {"-M"}, {"-K"}, {"-J", "-O", "-M"}, {"-2", "-M"}, {"-R", "-M"}, {"-T", "-M"}, {"-W", "-2", "-1"},
+  };
+  for (const auto& options : optionSets) {
+    const ConverterSettings settings = testing::settingsFrom(options);
+    const bool readingIsOutput = settings.replaceByReading != 0 && settings.htmlRuby == 0;
+    for (const Text& text : texts) {
+      for (std::size_t cut = 0; cut <= text.bytes.size(); ++cut) {
+        const std::string part = text.bytes.substr(0, cut);
+        const testing::Conversion result = convertExactly(part, settings);
+        EXPECT_EQ(result.output.find('\0'), std::string::npos) << utf8(part);
+        if (text.rubyOnly && readingIsOutput && !result.pairs.empty()) {
+          EXPECT_EQ(utf8(result.output), utf8(result.pairs[0].second)) << utf8(part);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
