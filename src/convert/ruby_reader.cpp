@@ -1,5 +1,6 @@
 #include "convert/ruby_reader.h"
 
+#include "convert/iteration_marks.h"
 #include "convert/markup_set.h"
 #include "convert/reading_filters.h"
 #include "text/sjis.h"
@@ -52,34 +53,41 @@ End captureBase(Converter& cv, Notation notation) {
 
 // A case of the reading capture for one two-byte character: true when it
 // wrote and captured the character, with p left on its last byte.
-using ReadingStep = bool (*)(Converter&, Notation);
+// `readingStart` is the position of the reading's first byte.
+using ReadingStep = bool (*)(Converter&, Notation, Pos readingStart);
 
-bool dropParenInReading(Converter& cv, Notation notation) {
+// The HTML notation's parenthesis case stands between 々 and the kana marks
+// in the order of the cases; it concerns no mark, so all marks are tried
+// here, before it.
+bool iterationMarkInReading(Converter& cv, Notation notation, Pos readingStart) {
+  const MarkContext context = notation == Notation::paren ? MarkContext::parenReading : MarkContext::htmlReading;
+  return expandIterationMark(cv, context, readingStart);
+}
+
+bool dropParenInReading(Converter& cv, Notation notation, Pos) {
   if (!cv.settings.dropParensInReading || notation != Notation::html) return false;
   if (!cv.text.isPair(cv.p, 0x81, 0x69) && !cv.text.isPair(cv.p, 0x81, 0x6A)) return false;
   ++cv.p;  // （ or ）: neither written nor captured
   return true;
 }
 
-bool newFormInReading(Converter& cv, Notation) {
+bool newFormInReading(Converter& cv, Notation, Pos) {
   if (!cv.settings.modernizeCharacters) return false;
   text::putNewForm(cv.text, cv.p, true, cv.writer);
   ++cv.p;
   return true;
 }
 
-bool plainCharInReading(Converter& cv, Notation) {
+bool plainCharInReading(Converter& cv, Notation, Pos) {
   cv.writer.putChar(cv.text, cv.p, true);
   ++cv.p;
   return true;
 }
 
 // The cases for a two-byte character of a reading that is written, in
-// order. The repeats of iteration marks (／＼, ／″＼, 々々 and 々 before the
-// parentheses, ヽ ゝ ヾ ゞ after them) take their places here once the
-// iteration-mark converter handles readings; until then those marks are
-// written as they stand by the last case.
+// order.
 constexpr ReadingStep kReadingChain[] = {
+    iterationMarkInReading,  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
     dropParenInReading,
     newFormInReading,
     plainCharInReading,
@@ -92,6 +100,7 @@ constexpr ReadingStep kReadingChain[] = {
 End captureReading(Converter& cv, Notation notation) {
   const ConverterSettings& s = cv.settings;
   const bool write = s.replaceByReading || s.htmlRuby;
+  const Pos readingStart = cv.p;
   for (;;) {
     if (notation == Notation::html && cv.text.matches(cv.p, "</rt")) {
       cv.store.endReading();
@@ -117,7 +126,7 @@ End captureReading(Converter& cv, Notation notation) {
       }
       if (write) {
         for (ReadingStep step : kReadingChain) {
-          if (step(cv, notation)) break;
+          if (step(cv, notation, readingStart)) break;
         }
       } else {
         cv.store.captureByte(c);

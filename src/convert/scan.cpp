@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/iteration_marks.h"
 #include "convert/katakana.h"
 #include "convert/notes.h"
 #include "convert/plain_char.h"
@@ -22,6 +23,7 @@ using ChainStep = bool (*)(Converter&);
 // ends it.
 constexpr ChainStep kCharacterChain[] = {
     trackQuotes,
+    expandMarksInText,  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
     hiraganizeKatakana,
     skipNote,
     skipAozoraRuby,

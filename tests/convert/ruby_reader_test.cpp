@@ -101,8 +101,9 @@ TEST(RubyReader, Output) {
       {"paren reading ends at its first ）", sj("<!R>漢字（か（ん）じ）"), {"-{"}, sj("か（んじ）"),
        pairs({{"漢字", "か（ん"}})},
 
-      // Two-byte characters that are not iteration marks yet pass as they stand.
-      {"marks in a reading", sj("<!R>人（ひと／＼）"), {}, sj("ひと／＼"), pairs({{"人", "ひと／＼"}})},
+      // Iteration marks in a reading are expanded, and learned as written.
+      {"marks in a reading", sj("<!R>人（ひと／＼）"), {}, sj("ひとひと"), pairs({{"人", "ひとひと"}})},
+      {"marks in an unwritten reading", sj("<!R>人（ひと／＼）"), {"-R"}, sj("人"), pairs({{"人", "ひと／＼"}})},
   };
   for (const Case& c : cases) check(c);
 }

@@ -1,0 +1,359 @@
+#include "convert/iteration_marks.h"
+
+#include <optional>
+#include <string_view>
+
+#include "convert/repeat_ranges.h"
+#include "text/char_ops.h"
+
+namespace kanaro::convert {
+namespace {
+
+constexpr std::string_view kKunoji = "\x81\x5E\x81\x5F";                // ／＼
+constexpr std::string_view kVoicedKunoji = "\x81\x5E\x81\x8D\x81\x5F";  // ／″＼
+constexpr std::string_view kKanjiPair = "\x81\x58\x81\x58";              // 々々
+constexpr std::string_view kKanjiMark = "\x81\x58";                      // 々
+
+enum class KanaMark { none, unvoiced, voiced };
+
+// ヽ ゝ repeat the character before them unvoiced, ヾ ゞ voiced.
+KanaMark kanaMarkAt(const TextView& text, Pos at) {
+  if (text.at(at) != 0x81) return KanaMark::none;
+  switch (text.at(at + 1)) {
+    case 0x52:  // ヽ
+    case 0x54:  // ゝ
+      return KanaMark::unvoiced;
+    case 0x53:  // ヾ
+    case 0x55:  // ゞ
+      return KanaMark::voiced;
+    default:
+      return KanaMark::none;
+  }
+}
+
+// One mark being expanded.
+struct Site {
+  Converter& cv;
+  MarkContext context;
+  // The lowest position whose byte may be repeated: the first byte of the
+  // text, or of the reading.
+  Pos bound;
+
+  bool inReading() const { return context != MarkContext::plainText; }
+  // Inside a reading everything written is also learned.
+  bool capture() const { return inReading(); }
+  const TextView& text() const { return cv.text; }
+  const ConverterSettings& settings() const { return cv.settings; }
+  text::Writer& writer() const { return cv.writer; }
+};
+
+void putByte(const Site& site, Pos at) { site.writer().put(site.text().at(at), site.capture()); }
+
+// Writes `range` two bytes at a time, each pair through putUnvoiced with
+// `unvoice`; a last odd byte is written alone, unchanged, so nothing after
+// the range is taken.
+void repeatRange(const Site& site, Range range, bool unvoice) {
+  for (Pos q = range.start; q < range.end; q += 2) {
+    if (q + 1 < range.end) {
+      text::putUnvoiced(site.text(), q, unvoice, site.capture(), site.writer());
+    } else {
+      putByte(site, q);
+    }
+  }
+}
+
+void repeat(const Site& site, const RepeatText& text, bool unvoice) {
+  repeatRange(site, text.text, unvoice);
+  repeatRange(site, text.gap, unvoice);
+}
+
+// As repeatRange, each pair through putVoiced.
+void repeatVoicedRange(const Site& site, Range range) {
+  for (Pos q = range.start; q < range.end; q += 2) {
+    if (q + 1 < range.end) {
+      text::putVoiced(site.text(), q, site.capture(), site.writer());
+    } else {
+      putByte(site, q);
+    }
+  }
+}
+
+// Writes `length` bytes from p as they stand and leaves p on the last one.
+void keepMark(Site& site, Pos length) {
+  for (Pos i = 0; i < length; ++i) putByte(site, site.cv.p + i);
+  site.cv.p += length - 1;
+}
+
+// The characters that the forms of ／″＼ and the kana marks name at fixed
+// places before the mark. Only what lies within the bound counts: a
+// character wholly before it is left out, and one that straddles it is its
+// second byte alone, which is never voiced.
+enum class Part { whole, secondByte, none };
+
+Part partAt(const Site& site, Pos at) {
+  if (at >= site.bound) return Part::whole;
+  if (at + 1 >= site.bound) return Part::secondByte;
+  return Part::none;
+}
+
+bool isVoicedAt(const Site& site, Pos at) {
+  return partAt(site, at) == Part::whole && text::isVoicedKana(site.text(), at);
+}
+
+bool isUnvoicedAt(const Site& site, Pos at) {
+  return partAt(site, at) == Part::whole && text::isUnvoicedKana(site.text(), at);
+}
+
+enum class Voicing { unchanged, voiced, unvoiced };
+
+void putCharAt(const Site& site, Pos at, Voicing voicing) {
+  switch (partAt(site, at)) {
+    case Part::whole:
+      if (voicing == Voicing::voiced) {
+        text::putVoiced(site.text(), at, site.capture(), site.writer());
+      } else {
+        text::putUnvoiced(site.text(), at, voicing == Voicing::unvoiced, site.capture(), site.writer());
+      }
+      break;
+    case Part::secondByte:
+      putByte(site, at + 1);
+      break;
+    case Part::none:
+      break;
+  }
+}
+
+// The two-byte gap that ／＼, ／″＼ and 々々 allow between an HTML ruby's
+// close and the mark is tested first, then the close right before the mark.
+std::optional<Pos> rubyCloseGap(const TextView& text, Pos p) {
+  if (followsRubyClose(text, p, 2)) return 2;
+  if (followsRubyClose(text, p, 0)) return 0;
+  return std::nullopt;
+}
+
+// What ／＼ repeats in plain text; nothing when it follows an HTML ruby
+// whose reading is not written, where it can only stay as it is.
+std::optional<RepeatText> kunojiTextInPlain(const Site& site) {
+  const TextView& text = site.text();
+  const ConverterSettings& s = site.settings();
+  const Pos p = site.cv.p;
+  if (followsImageTag(text, p)) return RepeatText{imageRule(text, p, site.bound), {}};
+  if (followsKatakanaRun(text, p, s)) return RepeatText{katakanaRunRule(text, p), {}};
+  if (const auto gap = rubyCloseGap(text, p)) {
+    if (s.replaceByReading == 0) return std::nullopt;
+    return rubyRule(text, p, *gap);
+  }
+  // Three characters when a small kana ends the word (いちゃ, （笑）) or it
+  // ends in り (ばかり); two otherwise.
+  if (text::isSmallKana(text, p - 2, s) || text::isSmallKana(text, p - 4, s) || followsRiEnding(text, p)) {
+    return RepeatText{{fixedStart(p - 6, site.bound), p}, {}};
+  }
+  return RepeatText{{fixedStart(p - 4, site.bound), p}, {}};
+}
+
+// What ／＼ repeats in a reading: back to the tag (the reading's start) or
+// two characters, then the image rule or three characters after a small
+// kana. The paren notation tests the character right before the mark only
+// when the range does not already go back to the tag.
+Range kunojiRangeInReading(const Site& site) {
+  const TextView& text = site.text();
+  const ConverterSettings& s = site.settings();
+  const Pos p = site.cv.p;
+  Range range{s.kunojiBackToTag != 0 ? backToTagRule(text, p, site.bound) : fixedStart(p - 4, site.bound), p};
+  if (followsImageTag(text, p)) return imageRule(text, p, site.bound);
+  const bool smallBefore =
+      text::isSmallKana(text, p - 2, s) && (site.context == MarkContext::htmlReading || s.kunojiBackToTag == 0);
+  if (smallBefore || text::isSmallKana(text, p - 4, s)) range.start = fixedStart(p - 6, site.bound);
+  return range;
+}
+
+// ／＼ repeats the text before it, once for itself and once more for each ／＼
+// right after it.
+bool repeatKunoji(Site& site) {
+  Converter& cv = site.cv;
+  const bool unvoice = cv.settings.unvoiceRepeats != 0;
+  RepeatText text;
+  RepeatText first;
+  if (site.inReading()) {
+    text.text = kunojiRangeInReading(site);
+    // In a reading the first repetition runs up to the mark, even when the
+    // image rule ended the range at the tag.
+    first.text = {text.text.start, cv.p};
+  } else {
+    const std::optional<RepeatText> chosen = kunojiTextInPlain(site);
+    if (!chosen) {
+      keepMark(site, static_cast<Pos>(kKunoji.size()));
+      while (cv.text.matches(cv.p + 1, kKunoji)) {
+        ++cv.p;
+        keepMark(site, static_cast<Pos>(kKunoji.size()));
+      }
+      return true;
+    }
+    text = first = *chosen;
+  }
+  repeat(site, first, unvoice);
+  cv.p += static_cast<Pos>(kKunoji.size());
+  while (cv.text.matches(cv.p, kKunoji)) {
+    repeat(site, text, unvoice);
+    cv.p += static_cast<Pos>(kKunoji.size());
+  }
+  --cv.p;
+  return true;
+}
+
+// Three characters, one of them voiced: the first that can be, unless the
+// middle or the last is voiced already.
+void voiceThreeChars(const Site& site, Pos first, Pos middle, Pos last) {
+  if (isVoicedAt(site, last) || isVoicedAt(site, middle)) {
+    putCharAt(site, first, Voicing::unchanged);
+    putCharAt(site, middle, Voicing::unchanged);
+    putCharAt(site, last, Voicing::unchanged);
+  } else if (isUnvoicedAt(site, first)) {
+    putCharAt(site, first, Voicing::voiced);
+    putCharAt(site, middle, Voicing::unchanged);
+    putCharAt(site, last, Voicing::unchanged);
+  } else if (isUnvoicedAt(site, middle)) {
+    putCharAt(site, first, Voicing::unchanged);
+    putCharAt(site, middle, Voicing::voiced);
+    putCharAt(site, last, Voicing::unchanged);
+  } else {
+    putCharAt(site, first, Voicing::unchanged);
+    putCharAt(site, middle, Voicing::unchanged);
+    putCharAt(site, last, Voicing::voiced);
+  }
+}
+
+// Two characters: the first is voiced when it can be and the last is not
+// voiced already; otherwise the last goes through putVoiced.
+void voiceTwoChars(const Site& site, Pos first, Pos last) {
+  if (!isVoicedAt(site, last) && isUnvoicedAt(site, first)) {
+    putCharAt(site, first, Voicing::voiced);
+    putCharAt(site, last, Voicing::unchanged);
+  } else {
+    putCharAt(site, first, Voicing::unchanged);
+    putCharAt(site, last, Voicing::voiced);
+  }
+}
+
+// ／″＼ repeats the text before it once, voiced: とき／″＼ gives ときどき. It
+// does not repeat for a mark after it.
+bool repeatVoicedKunoji(Site& site) {
+  Converter& cv = site.cv;
+  const TextView& text = cv.text;
+  const ConverterSettings& s = cv.settings;
+  const Pos p = cv.p;
+  const bool threeChars = text::isSmallKana(text, p - 2, s) || text::isSmallKana(text, p - 4, s) ||
+                          (!site.inReading() && text.isPair(p - 2, 0x82, 0xE8));  // り
+  const std::optional<Pos> gap = site.inReading() ? std::nullopt : rubyCloseGap(text, p);
+  if (threeChars) {
+    voiceThreeChars(site, p - 6, p - 4, p - 2);
+  } else if (gap && s.replaceByReading == 0) {
+    keepMark(site, static_cast<Pos>(kVoicedKunoji.size()));
+    return true;
+  } else if (gap) {
+    // After an HTML ruby every character of its reading is voiced.
+    const RepeatText ruby = rubyRule(text, p, *gap);
+    repeatVoicedRange(site, ruby.text);
+    repeatVoicedRange(site, ruby.gap);
+  } else {
+    voiceTwoChars(site, p - 4, p - 2);
+  }
+  cv.p += static_cast<Pos>(kVoicedKunoji.size()) - 1;
+  return true;
+}
+
+// 々々 stands for the two characters before it, written unchanged.
+bool repeatKanjiPair(Site& site) {
+  Converter& cv = site.cv;
+  const Pos p = cv.p;
+  RepeatText text{{fixedStart(p - 4, site.bound), p}, {}};
+  if (!site.inReading()) {
+    if (const auto gap = rubyCloseGap(cv.text, p)) {
+      if (cv.settings.replaceByReading == 0) {
+        keepMark(site, static_cast<Pos>(kKanjiPair.size()));
+        return true;
+      }
+      text = rubyRule(cv.text, p, *gap);
+    }
+  }
+  repeat(site, text, false);
+  cv.p += static_cast<Pos>(kKanjiPair.size()) - 1;
+  return true;
+}
+
+// 々 stands for the character before it, written unchanged; in plain text
+// right after an HTML ruby, under expandKunoji, for the ruby's reading.
+bool repeatKanji(Site& site) {
+  Converter& cv = site.cv;
+  const Pos p = cv.p;
+  RepeatText text{{fixedStart(p - 2, site.bound), p}, {}};
+  if (!site.inReading() && followsRubyClose(cv.text, p, 0)) {
+    if (cv.settings.expandKunoji == 0 || cv.settings.replaceByReading == 0) {
+      keepMark(site, static_cast<Pos>(kKanjiMark.size()));
+      return true;
+    }
+    text = rubyRule(cv.text, p, 0);
+  }
+  repeat(site, text, false);
+  cv.p += static_cast<Pos>(kKanjiMark.size()) - 1;
+  return true;
+}
+
+// A run of kana marks repeats the character before its first mark, each
+// mark after its own kind: さゝゞ gives ささざ. Right after a tag the run is
+// written as it stands, since it would repeat the tag's last bytes.
+bool repeatKana(Site& site) {
+  Converter& cv = site.cv;
+  const bool afterTag = cv.text.at(cv.p - 1) == '>';
+  const Pos q = cv.p - 2;
+  for (KanaMark mark = kanaMarkAt(cv.text, cv.p); mark != KanaMark::none; mark = kanaMarkAt(cv.text, cv.p)) {
+    if (afterTag) {
+      putByte(site, cv.p);
+      putByte(site, cv.p + 1);
+    } else {
+      putCharAt(site, q, mark == KanaMark::voiced ? Voicing::voiced : Voicing::unvoiced);
+    }
+    cv.p += 2;
+  }
+  --cv.p;
+  return true;
+}
+
+bool isKunoji(const TextView& text, Pos p) { return text.matches(p, kKunoji); }
+bool isVoicedKunoji(const TextView& text, Pos p) { return text.matches(p, kVoicedKunoji); }
+bool isKanjiPair(const TextView& text, Pos p) { return text.matches(p, kKanjiPair); }
+bool isKanjiMark(const TextView& text, Pos p) { return text.matches(p, kKanjiMark); }
+bool isUnvoicedKanaMark(const TextView& text, Pos p) { return kanaMarkAt(text, p) == KanaMark::unvoiced; }
+bool isVoicedKanaMark(const TextView& text, Pos p) { return kanaMarkAt(text, p) == KanaMark::voiced; }
+
+struct MarkCase {
+  std::int32_t ConverterSettings::*setting;
+  bool (*applies)(const TextView&, Pos);
+  bool (*expand)(Site&);
+};
+
+// The cases in the order they are tested; the first that applies expands
+// the mark. Each test compares bytes in order and stops at the first that
+// differs, so none reads past the end of the text.
+constexpr MarkCase kMarkCases[] = {
+    {&ConverterSettings::expandKunoji, isKunoji, repeatKunoji},                // ／＼
+    {&ConverterSettings::expandKunoji, isVoicedKunoji, repeatVoicedKunoji},    // ／″＼
+    {&ConverterSettings::expandKunoji, isKanjiPair, repeatKanjiPair},          // 々々
+    {&ConverterSettings::expandKanjiRepeat, isKanjiMark, repeatKanji},         // 々
+    {&ConverterSettings::expandKanaRepeat, isUnvoicedKanaMark, repeatKana},    // ヽ ゝ
+    {&ConverterSettings::expandKanaRepeat, isVoicedKanaMark, repeatKana},      // ヾ ゞ
+};
+
+}  // namespace
+
+bool expandIterationMark(Converter& cv, MarkContext context, Pos readingStart) {
+  Site site{cv, context, context == MarkContext::plainText ? 0 : readingStart};
+  for (const MarkCase& mark : kMarkCases) {
+    if (cv.settings.*mark.setting != 0 && mark.applies(cv.text, cv.p)) return mark.expand(site);
+  }
+  return false;
+}
+
+bool expandMarksInText(Converter& cv) { return expandIterationMark(cv, MarkContext::plainText, 0); }
+
+}  // namespace kanaro::convert
