@@ -23,7 +23,8 @@ std::string readFixture(const std::string& path) {
 
 // Option sets that reach different paths of the scan.
 const std::vector<std::vector<std::string>> kOptionSets = {
-    {}, {"-T"}, {"-Z3", "-F"}, {"-G", "-P=="}, {"-W"}, {"-D", "-T"}, {"-R", "-#", "-@", "-{", "-U", "-V(%s)"},
+    {}, {"-T"}, {"-Z3", "-F"}, {"-G", "-P=="}, {"-W"}, {"-D", "-T"},
+    {"-R", "-#", "-@", "-{", "-U", "-V(%s)"}, {"-(", "-Y", "-J", "--", "-M", "-O", "-3"},
 };
 
 // Converts `bytes` as a text of exactly that size into a discarded output.
@@ -50,7 +51,8 @@ class Robustness : public ::testing::Test {
 TEST_F(Robustness, FixturesCutAtEveryOffset) {
   const std::string corpus = KANARO_CORPUS_DIR;
   for (const std::string& name : {corpus + "/aozora-notation-examples.txt", corpus + "/aozora-notation-examples.html",
-                                  std::string(KANARO_E2E_FIXTURES_DIR) + "/web-novel.html"}) {
+                                  std::string(KANARO_E2E_FIXTURES_DIR) + "/web-novel.html",
+                                  std::string(KANARO_E2E_FIXTURES_DIR) + "/aozora-page.txt"}) {
     const std::string fixture = readFixture(name);
     ASSERT_FALSE(fixture.empty()) << name;
     for (const auto& options : kOptionSets) {
