@@ -10,3 +10,5 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# The Windows programs, cross-compiled with MinGW-w64 and tested under Wine.
+cmake --workflow --preset mingw
