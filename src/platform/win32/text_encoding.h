@@ -19,8 +19,9 @@ std::wstring wideFromUtf8(std::string_view utf8);
 std::wstring wideFromAnsi(std::string_view ansi);
 
 // The bytes of `wide` in code page `codePage`; a character without a form
-// there becomes the code page's default character ('?').
-// Example: ansiFromWide(L"漢字", 932) gives "\x8A\xBF\x8E\x9A".
+// there becomes its nearest one (é becomes e) or, without one, the code
+// page's default character ('?').
+// Example: narrowFromWide(L"漢字", 932) gives "\x8A\xBF\x8E\x9A".
 std::string narrowFromWide(std::wstring_view wide, unsigned codePage);
 
 }  // namespace kanaro::platform::win32
