@@ -31,6 +31,10 @@ if [ ! -e "$prefix/kanaro-prefix-ready" ]; then
     # Without a window manager, windows that Wine manages itself get their
     # caption and frame, and a program ends as soon as its last window goes.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    # The dialogs ask for ＭＳ Ｐゴシック, a font of Windows that is not
+    # here: IPA's proportional Gothic stands in for it.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+      /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f >/dev/null 2>&1
     # The caption buttons and dialog fonts come from Wine's own fonts.
     mkdir -p "$prefix/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
