@@ -95,7 +95,10 @@ press_return() {
   local wid
   wid=$(xdotool search --sync --onlyvisible --name "^$1\$" | tail -n 1)
   xdotool windowfocus --sync "$wid" key Return
-  win "$helpers/window_probe.exe" gone "$window" || fail "\"$1\" did not close with Return"
+  if ! win "$helpers/window_probe.exe" gone "$window"; then
+    fail "\"$1\" did not close with Return"
+    stop_kanaro
+  fi
 }
 
 # screenshot NAME: the whole screen, as $artifacts/NAME.png.

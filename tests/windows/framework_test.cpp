@@ -41,6 +41,12 @@ TEST(WinApp, InitInstanceThatReturnsTrueRunsTheLoopUntilQuit) {
   EXPECT_EQ(app.calls, (std::vector<std::string>{"InitInstance", "Run"}));
 }
 
+TEST(WinApp, ByDefaultInitInstanceGoesOnToTheMessageLoop) {
+  WinApp app;
+  PostQuitMessage(3);
+  EXPECT_EQ(runWinApp(app), 3);
+}
+
 TEST(WinApp, TheCurrentApplicationIsTheOneThatExists) {
   EXPECT_EQ(WinApp::current(), nullptr);
   {
