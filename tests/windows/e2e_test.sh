@@ -30,7 +30,8 @@ stop_owner() {
 at_exit stop_owner
 
 # own_clipboard MODE [TEXT]: MODE text puts the code page 932 form of TEXT
-# on the clipboard as CF_TEXT; MODE image puts only an image there.
+# on the clipboard as CF_TEXT; MODE image puts only an image there; MODE
+# hold keeps the clipboard open.
 own_clipboard() {
   stop_owner
   rm -f "$scratch/ready"
@@ -38,7 +39,7 @@ own_clipboard() {
     sj "$2" >"$scratch/clipboard"
     win "$helpers/clipboard_owner.exe" text "$(winpath "$scratch/clipboard")" "$(winpath "$scratch/ready")" &
   else
-    win "$helpers/clipboard_owner.exe" image "$(winpath "$scratch/ready")" &
+    win "$helpers/clipboard_owner.exe" "$1" "$(winpath "$scratch/ready")" &
   fi
   owner_pid=$!
   for _ in {1..300}; do
@@ -175,6 +176,19 @@ close_completion_dialog "no text"
 expect_status 1 "no text"
 expect_missing "$work/out.txt" "no text: no output file"
 expect_missing "$work/dic.txt" "no text: no list file"
+
+# --- Another program holds the clipboard open: it cannot be opened.
+
+own_clipboard hold
+new_work
+start_kanaro "$work"
+if look_at kanaro; then
+  expect_texts "" "OK" "クリップボードがオープンできません" "clipboard held: message box"
+  press_return kanaro
+fi
+close_completion_dialog "clipboard held"
+expect_status 1 "clipboard held"
+expect_missing "$work/out.txt" "clipboard held: no output file"
 
 # --- The About box through the system menu, on top of the completion
 # dialog and modal to it; closing it goes back to the completion dialog.

@@ -3,6 +3,8 @@
 // runs, so this one stays, pumping messages, until it is told to stop.
 //   clipboard_owner.exe text FILE READY   CF_TEXT: the bytes of FILE (code page 932)
 //   clipboard_owner.exe image READY       no text, only a small CF_DIB image
+//   clipboard_owner.exe hold READY        keeps the clipboard open, so that no
+//                                         other program can open it
 //   clipboard_owner.exe stop              ends the running owner and waits for it
 // READY is created once the clipboard holds the data.
 #include <windows.h>
@@ -77,8 +79,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "stop") return stop();
   const bool text = mode == "text" && argc == 4;
-  if (!text && !(mode == "image" && argc == 3)) {
-    std::fprintf(stderr, "usage: clipboard_owner.exe text FILE READY | image READY | stop\n");
+  const bool hold = mode == "hold" && argc == 3;
+  if (!text && !hold && !(mode == "image" && argc == 3)) {
+    std::fprintf(stderr, "usage: clipboard_owner.exe text FILE READY | image READY | hold READY | stop\n");
     return 2;
   }
   const char* ready = argv[argc - 1];
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
   if (window == nullptr || data == nullptr || !OpenClipboard(window)) return 1;
   EmptyClipboard();
   const bool placed = SetClipboardData(text ? CF_TEXT : CF_DIB, data) != nullptr;
-  CloseClipboard();
+  if (!hold) CloseClipboard();
   if (!placed) return 1;
 
   if (std::FILE* signal = std::fopen(ready, "wb")) std::fclose(signal);
