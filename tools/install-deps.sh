@@ -3,6 +3,9 @@
 # Runs apt-get as root, through sudo otherwise. Packages already present are left alone.
 set -euo pipefail
 
+# The Windows build and its tests under Wine.
+"$(dirname "$0")/install-windows-deps.sh"
+
 packages=(
   cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
   xvfb xclip                                 # the X clipboard tests

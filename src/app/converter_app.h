@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_frame.h"
 #include "platform/platform.h"
 
 namespace kanaro::app {
 
-class ConverterApp {
+class ConverterApp : public AppFrame {
  public:
   // Runs the conversion for `arguments` (program name first).
   ConverterApp(platform::Platform& platform, const std::vector<std::string>& arguments);
@@ -17,7 +18,7 @@ class ConverterApp {
 
   // Shows the completion dialog, after every run, and returns false: the
   // program ends when the dialog is closed.
-  virtual bool InitInstance();
+  bool InitInstance() override;
 
   int exitStatus() const { return exitStatus_; }
 

@@ -174,11 +174,16 @@ TEST_F(RunConversion, ListFileThatCannotBeOpenedIsSilent) {
 }
 
 TEST_F(RunConversion, HandOffFollowsTheClosedOutput) {
+#if defined(_WIN32)
+  const std::string path = "a b&c^d;e%f%.txt";  // Windows allows no '|' in a file name
+#else
+  const std::string path = "a b&c|d;e.txt";
+#endif
   for (const char* option : {"-?", "-!"}) {
     platform.events.clear();
     platform.clipboard = sj("全部");
-    EXPECT_EQ(run({option, "a b&c|d;e.txt"}), kDone) << option;
-    EXPECT_EQ(platform.events.back(), std::string("handOff ") + (option[1] == '?' ? "1" : "2") + " a b&c|d;e.txt");
+    EXPECT_EQ(run({option, path}), kDone) << option;
+    EXPECT_EQ(platform.events.back(), std::string("handOff ") + (option[1] == '?' ? "1" : "2") + " " + path);
     EXPECT_EQ(platform.events[platform.events.size() - 2], "closeClipboard");
     EXPECT_EQ(platform.handedOffBytes, sj("全部")) << option;
   }

@@ -1,0 +1,20 @@
+// kanaro.exe: converts the Windows clipboard's text into the output file,
+// then shows the completion dialog. A narrow main gets the arguments as
+// the C runtime splits the command line, in the ANSI code page (932 on a
+// Japanese system): the bytes the conversion takes.
+#include <string>
+#include <vector>
+
+#include "app/converter_app.h"
+#include "app/win32/kanaro_platform.h"
+#include "platform/win32/framework.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  kanaro::app::win32::KanaroPlatform platform;
+  // Constructing the application object performs the whole run; the
+  // framework's entry point then calls its InitInstance.
+  kanaro::app::ConverterApp app(platform, arguments);
+  kanaro::platform::win32::runWinApp(app);
+  return app.exitStatus();
+}

@@ -1,0 +1,114 @@
+#include "platform/win32/win32_platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstring>
+#include <utility>
+
+#include "platform/win32/hand_off.h"
+#include "platform/win32/text_encoding.h"
+
+namespace kanaro::platform::win32 {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The Win32 handle behind a C stream, when it is a console.
+HANDLE consoleOf(std::FILE* stream) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode;
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_CHAR || !GetConsoleMode(handle, &mode)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+std::FILE* Win32FilePlatform::openOutput(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+
+bool Win32FilePlatform::closeOutput(std::FILE* file) { return std::fclose(file) == 0; }
+
+bool Win32FilePlatform::runHandOff(int handOff, const std::string& outputPath) {
+  return win32::handOff(handOff, outputPath);
+}
+
+Win32Platform::~Win32Platform() { closeClipboard(); }
+
+bool Win32Platform::openClipboard() {
+  open_ = OpenClipboard(nullptr) != 0;
+  return open_;
+}
+
+std::optional<std::span<const std::uint8_t>> Win32Platform::clipboardText() {
+  HANDLE data = GetClipboardData(CF_TEXT);
+  if (data == nullptr) return std::nullopt;
+  const auto* text = static_cast<const std::uint8_t*>(GlobalLock(data));
+  if (text == nullptr) return std::nullopt;
+  data_ = data;
+  const std::size_t size = GlobalSize(data);
+  const void* zero = std::memchr(text, 0, size);
+  return std::span(text, zero != nullptr ? static_cast<const std::uint8_t*>(zero) : text + size);
+}
+
+void Win32Platform::closeClipboard() {
+  if (data_ != nullptr) GlobalUnlock(data_);
+  data_ = nullptr;
+  if (open_) CloseClipboard();
+  open_ = false;
+}
+
+void Win32Platform::showMessage(std::string_view utf8Text) {
+  MessageBoxW(nullptr, wideFromUtf8(utf8Text).c_str(), L"kanaro", MB_OK);
+}
+
+Win32PipePlatform::Win32PipePlatform(bool toStandardOutput, StandardStreams streams)
+    : toStandardOutput_(toStandardOutput), streams_(streams) {}
+
+std::optional<std::span<const std::uint8_t>> Win32PipePlatform::clipboardText() {
+  if (!input_) {
+    // Raw bytes: no CR LF translation, and a Ctrl-Z is a byte like any other.
+    _setmode(_fileno(streams_.input), _O_BINARY);
+    std::string bytes;
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, streams_.input)) > 0) bytes.append(buffer, count);
+    if (std::ferror(streams_.input)) return std::nullopt;
+    input_ = std::move(bytes);
+  }
+  return bytesOf(*input_);
+}
+
+void Win32PipePlatform::showMessage(std::string_view utf8Text) {
+  const std::wstring line = wideFromUtf8(utf8Text) + L"\r\n";
+  if (HANDLE console = consoleOf(streams_.error)) {
+    std::fflush(streams_.error);
+    DWORD written;
+    WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return;
+  }
+  const std::string bytes = narrowFromWide(line, CP_ACP);
+  _setmode(_fileno(streams_.error), _O_BINARY);
+  std::fwrite(bytes.data(), 1, bytes.size(), streams_.error);
+  std::fflush(streams_.error);
+}
+
+std::FILE* Win32PipePlatform::openOutput(const std::string& path) {
+  if (!toStandardOutput_) return Win32FilePlatform::openOutput(path);
+  _setmode(_fileno(streams_.output), _O_BINARY);
+  return streams_.output;
+}
+
+bool Win32PipePlatform::closeOutput(std::FILE* file) {
+  if (!toStandardOutput_) return Win32FilePlatform::closeOutput(file);
+  return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+bool Win32PipePlatform::runHandOff(int handOff, const std::string& outputPath) {
+  return toStandardOutput_ || Win32FilePlatform::runHandOff(handOff, outputPath);
+}
+
+}  // namespace kanaro::platform::win32

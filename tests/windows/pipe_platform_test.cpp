@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/win32/win32_platform.h"
+#include "support/sjis.h"
+#include "win32_test_support.h"
+
+namespace kanaro::platform::win32 {
+namespace {
+
+using testing::sj;
+
+std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string bytes;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  return bytes;
+}
+
+// Files stand in for the three standard streams.
+class PipePlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input = std::fopen(work.file("in").c_str(), "w+b");
+    output = std::fopen(work.file("out").c_str(), "w+b");
+    error = std::fopen(work.file("err").c_str(), "w+b");
+    ASSERT_TRUE(input && output && error);
+  }
+  void TearDown() override {
+    for (std::FILE* f : {input, output, error}) {
+      if (f) std::fclose(f);
+    }
+  }
+  StandardStreams streams() const { return {input, output, error}; }
+
+  testing::ScratchFolder work;
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
+  std::FILE* error = nullptr;
+};
+
+TEST_F(PipePlatform, ReadsAllOfStandardInputAsRawBytes) {
+  const std::string bytes = sj("一\r\n二\n") + std::string("\x1a\0", 2) + sj("三\r");
+  std::fwrite(bytes.data(), 1, bytes.size(), input);
+  std::rewind(input);
+  Win32PipePlatform platform(true, streams());
+  EXPECT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->data()), text->size()), bytes);
+}
+
+TEST_F(PipePlatform, WritesStandardOutputInBinaryMode) {
+  Win32PipePlatform platform(true, streams());
+  std::FILE* out = platform.openOutput("ignored.txt");
+  EXPECT_EQ(out, output);
+  std::fputs("a\nb\r\n", out);
+  EXPECT_TRUE(platform.closeOutput(out));
+  EXPECT_EQ(contents(output), "a\nb\r\n");
+  EXPECT_FALSE(work.read("ignored.txt"));
+}
+
+TEST_F(PipePlatform, WritesTheNamedFileInBinaryMode) {
+  Win32PipePlatform platform(false, streams());
+  std::FILE* out = platform.openOutput(work.file(sj("出力.txt")));
+  ASSERT_NE(out, nullptr);
+  std::fputs("a\nb", out);
+  EXPECT_TRUE(platform.closeOutput(out));
+  EXPECT_EQ(work.read(sj("出力.txt")), "a\nb");
+  EXPECT_EQ(platform.openOutput(work.file("no-such-folder\\out.txt")), nullptr);
+  EXPECT_EQ(platform.openOutput(work.path()), nullptr);  // a folder
+}
+
+TEST_F(PipePlatform, MessagesGoToTheErrorStreamInTheAnsiCodePage) {
+  Win32PipePlatform platform(true, streams());
+  platform.showMessage("出力ファイルをオープンすることができません");
+  platform.showCompletionDialog();
+  EXPECT_EQ(contents(error), sj("出力ファイルをオープンすることができません\r\n"));
+  EXPECT_EQ(contents(output), "");
+}
+
+TEST_F(PipePlatform, HandsOnOnlyAFile) {
+  testing::ScopedEnvironment noTools("PATH", "C:\\windows\\system32");
+  // Writing to standard output there is nothing to hand on: nothing is started.
+  EXPECT_TRUE(Win32PipePlatform(true, streams()).runHandOff(1, "out.txt"));
+  // A file is handed on; here the tool is missing.
+  EXPECT_FALSE(Win32PipePlatform(false, streams()).runHandOff(1, work.file("out.txt")));
+}
+
+}  // namespace
+}  // namespace kanaro::platform::win32
