@@ -45,18 +45,24 @@ stop_owner() {
 at_exit stop_owner
 
 # own_clipboard TEXT: puts the UTF-8 TEXT on the CLIPBOARD selection.
+# An owner that has ended (it lost the selection to another client, or
+# could not reach the server yet) is started again.
 own_clipboard() {
   stop_owner
   printf '%s' "$1" >"$scratch/clipboard"
-  xclip -selection clipboard -i -quiet "$scratch/clipboard" 2>/dev/null &
-  owner_pid=$!
-  for _ in {1..100}; do
-    if xclip -selection clipboard -o >"$scratch/served" 2>/dev/null && cmp -s "$scratch/served" "$scratch/clipboard"; then
+  for _ in {1..300}; do
+    if [ -z "$owner_pid" ] || ! kill -0 "$owner_pid" 2>/dev/null; then
+      xclip -selection clipboard -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
+      owner_pid=$!
+    fi
+    if xclip -selection clipboard -o >"$scratch/served" 2>>"$scratch/reader.log" &&
+      cmp -s "$scratch/served" "$scratch/clipboard"; then
       return 0
     fi
     sleep 0.05
   done
-  echo "xclip did not take the clipboard" >&2
+  echo "xclip did not take the clipboard on $DISPLAY" >&2
+  tail -n 5 "$scratch/owner.log" "$scratch/reader.log" >&2 || true
   exit 1
 }
 
