@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/auto_annotate.h"
 #include "convert/plain_char.h"
 #include "convert/quotes.h"
 #include "convert/ruby_reader.h"
@@ -20,6 +21,7 @@ using ChainStep = bool (*)(Converter&);
 // ends it.
 constexpr ChainStep kCharacterChain[] = {
     trackQuotes,
+    autoAnnotate,
     writePlainChar,
 };
 
