@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "convert/scan.h"
@@ -391,6 +394,24 @@ class AutoAnnotateCuts : public ::testing::Test {
     }
   }
 
+  // The pieces of `text` that begin and end at every offset, cut to at most
+  // `window` bytes.
+  void checkEveryEdge(const std::string& text, std::size_t window) {
+    for (const auto& options : kOptionSets) {
+      auto off = options;
+      off.push_back("-D");
+      const auto on = settingsFrom(options);
+      const auto gateOff = settingsFrom(off);
+      for (std::size_t end = 0; end <= text.size(); ++end) {
+        const std::size_t start = end > window ? end - window : 0;
+        checkCut(std::string_view(text).substr(start, end - start), on, gateOff);
+      }
+      for (std::size_t start = 0; start <= text.size(); ++start) {
+        checkCut(std::string_view(text).substr(start, std::min(window, text.size() - start)), on, gateOff);
+      }
+    }
+  }
+
   const std::vector<std::vector<std::string>> kOptionSets = {
       {"-D"}, {"-D", "-H1"}, {"-D", "-H1", "-A"}, {"-W"}, {"-D", "-T", "-S[", "-E]"}, {"-D", "-G", "-P=="},
   };
@@ -406,6 +427,13 @@ TEST_F(AutoAnnotateCuts, ShortTexts) {
       sj(html("東京", "とうきょう") + "東京" + paren("日本", "にほん") + "日本<span>注</span>"),
   };
   for (const std::string& text : texts) checkEveryPiece(text);
+}
+
+TEST_F(AutoAnnotateCuts, Fixture) {
+  std::ifstream in(std::string(KANARO_E2E_FIXTURES_DIR) + "/annotated-novel.html", std::ios::binary);
+  const std::string fixture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(fixture.empty());
+  checkEveryEdge(fixture, 300);
 }
 
 }  // namespace
