@@ -295,6 +295,8 @@ TEST(AutoAnnotate, SpansInsideTheMatch) {
       {"unclosed span after the base", sj("漢字<span>注"), {"-D"}, sj("漢字注"), kKanji},
       {"unclosed span after the base, T off", sj("漢字<span>注"), {"-D", "-T"}, sj("漢字<span>注"), kKanji},
       {"closer cut short", sj("漢字<span>注</span"), {"-D", "-T"}, sj("漢字<span>注</span"), kKanji},
+      {"only the entries that reach the span fail", sj("東京都<span>注"), {"-D"}, sj("とうきょう都注"),
+       pairs({{"東京", "とうきょう"}, {"東京都", "とうきょうと"}})},
   };
   for (const Case& c : cases) check(c);
 }
