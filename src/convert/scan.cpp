@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/auto_annotate.h"
 #include "convert/iteration_marks.h"
 #include "convert/katakana.h"
 #include "convert/notes.h"
@@ -27,6 +28,7 @@ constexpr ChainStep kCharacterChain[] = {
     hiraganizeKatakana,
     skipNote,
     skipAozoraRuby,
+    autoAnnotate,
     writePlainChar,
 };
 

@@ -39,6 +39,10 @@ void convertExactly(std::string_view bytes, const ConverterSettings& settings, s
   // Input bytes are written as they are or converted, and the zero byte
   // that ends a text is never written.
   EXPECT_EQ(sink.bytes.find('\0'), std::string::npos);
+  // The store holds an empty dictionary, so this gives back every pair the
+  // run learned: automatic annotation searches the whole table at each
+  // position, and a table grown over thousands of runs would make them slow.
+  store.forgetLearned();
 }
 
 class Robustness : public ::testing::Test {
@@ -46,6 +50,7 @@ class Robustness : public ::testing::Test {
   // One store for every run: what it learns does not matter here, and
   // building a new one for each cut would cost more than the cut.
   std::unique_ptr<store::RubyStore> store = std::make_unique<store::RubyStore>();
+  void SetUp() override { store->endDictionary(); }
 };
 
 TEST_F(Robustness, FixturesCutAtEveryOffset) {

@@ -1,0 +1,60 @@
+#include "convert/auto_annotate.h"
+
+#include "convert/annotation_search.h"
+#include "convert/markup_set.h"
+#include "text/sjis.h"
+
+namespace kanaro::convert {
+namespace {
+
+bool inRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
+
+}  // namespace
+
+bool passesFirstCharGate(const text::TextView& text, Pos p, const ConverterSettings& s) {
+  if (!s.annotationGate) return false;
+  const std::uint8_t c = text.at(p);
+  return text::reachesLeadByteLimit(c, s) || (c == '<' && text.matches(p + 1, "img ")) ||
+         text.isPair(p, 0x81, 0xA6);  // ※
+}
+
+bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSettings& s) {
+  if (s.minMatchChars == 1) return true;
+  if (s.minMatchChars <= 0) return false;
+  const std::uint8_t b1 = text.at(p + 2);
+  const std::uint8_t b2 = text.at(p + 3);
+  return text::isKanjiClass(b1, b2, s) ||
+         (b1 == 0x81 && inRange(b2, 0x4A, 0x51)) ||  // ゛ ゜ ´ ｀ ¨ ＾ ￣ ＿
+         (b1 == 0x81 && inRange(b2, 0x54, 0x62)) ||  // ゝ ゞ 〃 仝 々 〆 〇 ー ― ‐ ／ ＼ ～ ∥ ｜
+         (b1 == 0x81 && b2 > 0x7A) ||                // ＋ and the rest of the row, ※ among them
+         b1 <= 0x7F;                                 // ASCII, a line end, the end of the text
+}
+
+void writeAnnotation(Converter& cv, std::int32_t entry) {
+  const ConverterSettings& s = cv.settings;
+  cv.write(s.readingPrefix);
+  if (s.htmlRuby) {
+    const MarkupSet& markup = markupSets[static_cast<std::size_t>(cv.currentMarkupSet)];
+    cv.write(markup.open);
+    cv.write(cv.store.base(entry));
+    cv.write(markup.middle);
+    cv.write(cv.store.reading(entry));
+    cv.write(markup.close);
+  } else {
+    cv.write(cv.store.reading(entry));
+  }
+  cv.write(s.readingSuffix);
+}
+
+bool autoAnnotate(Converter& cv) {
+  const ConverterSettings& s = cv.settings;
+  if (!passesFirstCharGate(cv.text, cv.p, s) || !passesSecondCharGate(cv.text, cv.p, s)) return false;
+  const auto match = findAnnotation(cv.text, cv.p, cv.store, s);
+  if (!match) return false;
+  writeAnnotation(cv, match->entry);
+  // The matched text itself is not written; the scan goes on after it.
+  cv.p += match->length() - 1;
+  return true;
+}
+
+}  // namespace kanaro::convert

@@ -1,0 +1,37 @@
+// Automatic annotation: a base that the ruby table holds, met again in plain
+// text, is written as its reading, or under htmlRuby as a whole ruby.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/converter.h"
+
+namespace kanaro::convert {
+
+// The gate on the character at p: annotationGate is on, and the byte at p
+// reaches leadByteLimit, or is the '<' of an image tag ("<img "), or the
+// character is ※.
+bool passesFirstCharGate(const text::TextView& text, Pos p, const ConverterSettings& settings);
+
+// The gate on the character after it, by minMatchChars: 1 lets every
+// position through, 0 or less none; from 2 on, the bytes at p+2 and p+3 must
+// be a kanji-class pair, one of the symbols ゛…＿, ゝ…｜ or ＋ and the rest of
+// its row, or an ASCII byte (a tag, a line end, the end of the text).
+// Example: 思い is stopped here (hiragana after 思), 漢字 is let through.
+bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSettings& settings);
+
+// Writes the annotation of entry `entry`: readingPrefix, the reading and
+// readingSuffix; under htmlRuby the entry's base and reading in the markup of
+// the latest ruby's notation, between the prefix and the suffix.
+void writeAnnotation(Converter& cv, std::int32_t entry);
+
+// A case of the character chain, entered with p on a two-byte character or
+// on the '<' of an image tag. When the text at p passes both gates and the
+// search finds an entry, writes its annotation in place of the matched text
+// (the base and any span element inside it or right after it) and leaves p
+// on the last matched byte; otherwise declines, writing nothing. Never
+// changes the ruby store.
+// Example: with 漢字 → かんじ learned and D on, "漢字です" writes かんじです.
+bool autoAnnotate(Converter& cv);
+
+}  // namespace kanaro::convert
