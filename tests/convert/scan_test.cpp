@@ -129,3 +129,33 @@ TEST(CheckSeparator, ForgetsWhereTheSeparatorStands) {
 
 }  // namespace
 }  // namespace kanaro::convert
+
+namespace kanaro::convert {
+namespace {
+
+// A character that several settings would change is changed by the first
+// case of the chain that takes it.
+TEST(CharacterChain, FirstCaseWins) {
+  const Case cases[] = {
+      {"katakana to hiragana before annotation", testing::sj("<!R>カナ（よみ）カナ"), {"-J", "-D"},
+       testing::sj("よみかな")},
+      {"a mark repeats the input, not the hiragana written for it", testing::sj("カタカナ／＼"), {"-J"},
+       testing::sj("かたかなカナ")},
+      {"a note is dropped before annotation looks into it", testing::sj("<!R>漢字（かんじ）［＃漢字］漢字"), {"-D"},
+       testing::sj("かんじかんじ")},
+      {"Aozora ruby is dropped, its base then annotated", testing::sj("<!R>青空（あおぞら）｜青空《せいくう》"),
+       {"-D", "-("}, testing::sj("あおぞらあおぞら")},
+      {"annotation before new forms", testing::sj("<!R>國語（こくご）國語と國"), {"-D", "-U"},
+       testing::sj("こくごこくごと国")},
+      {"historical kana before katakana before ー", testing::sj("漢ひー"), {"-Y", "--"}, testing::sj("漢いー")},
+      {"quotes are tracked and still written", testing::sj("「カナ」"), {"-J"}, testing::sj("「かな」")},
+      {"marks before annotation", testing::sj("<!R>時代（じだい）時代々々"), {"-D"},
+       testing::sj("じだいじだい時代")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::utf8(convert(c.text, c.options).output), testing::utf8(c.expected)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kanaro::convert
