@@ -2,7 +2,8 @@
 #
 # Linux and macOS (GNUInstallDirs): the programs in bin, their manual pages
 # in man1, the hand-off scripts Txt2Clip.exe and tclip.exe in
-# share/kanaro/handoff, the README and the licence in share/doc/kanaro.
+# share/kanaro/handoff, the README and the licence (as copyright) in
+# share/doc/kanaro.
 # CPack makes a Debian package of it.
 #
 # Windows: kanaro.exe, kanaro-pipe.exe, the README and the licence side by
@@ -37,7 +38,9 @@ else()
 
   install(PROGRAMS handoff/Txt2Clip.exe handoff/tclip.exe
     DESTINATION ${CMAKE_INSTALL_DATADIR}/kanaro/handoff)
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Under the name Debian gives every package's licence.
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 endif()
 
 set(CPACK_PACKAGE_NAME kanaro)
@@ -64,9 +67,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
   # The libraries the programs link, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # kanaro reads the clipboard through one of these; the hand-off scripts
-  # use one of them and iconv.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xclip | xsel | wl-clipboard, libc-bin")
+  # kanaro reads the clipboard through one of these, and the hand-off
+  # scripts write it with one of them.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xclip | xsel | wl-clipboard")
+  # iconv, which the scripts also use, comes with libc-bin: an essential
+  # package, always installed, which Debian's policy does not let a package
+  # name without a version.
 endif()
 
 include(CPack)

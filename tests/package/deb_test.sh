@@ -39,7 +39,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kanaro ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Recommends)" = "xclip | xsel | wl-clipboard, libc-bin" ] || fail "Recommends: $(field Recommends)"
+[ "$(field Recommends)" = "xclip | xsel | wl-clipboard" ] || fail "Recommends: $(field Recommends)"
 # dpkg-shlibdeps names the libraries the programs link, with versions.
 depends=$(field Depends)
 for library in libc6 libstdc++6 libgcc-s1; do
@@ -58,7 +58,7 @@ drwxr-xr-x root/root ./usr/bin/
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/kanaro/
--rw-r--r-- root/root ./usr/share/doc/kanaro/LICENSE
+-rw-r--r-- root/root ./usr/share/doc/kanaro/copyright
 -rw-r--r-- root/root ./usr/share/doc/kanaro/README.md
 drwxr-xr-x root/root ./usr/share/kanaro/
 drwxr-xr-x root/root ./usr/share/kanaro/handoff/
@@ -137,7 +137,7 @@ for page in kanaro.1 kanaro-pipe.1; do
   grep -q '^SYNOPSIS' "$scratch/man.out" || fail "man -l $page.gz shows no SYNOPSIS"
 done
 expect_same "$root/usr/share/doc/kanaro/README.md" "$source_dir/README.md" "installed README.md"
-expect_same "$root/usr/share/doc/kanaro/LICENSE" "$source_dir/LICENSE" "installed LICENSE"
+expect_same "$root/usr/share/doc/kanaro/copyright" "$source_dir/LICENSE" "installed licence"
 for script in Txt2Clip.exe tclip.exe; do
   expect_same "$root/usr/share/kanaro/handoff/$script" "$source_dir/handoff/$script" "installed $script"
 done
