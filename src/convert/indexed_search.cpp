@@ -15,9 +15,9 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
     at = *next;
     // The bases of j bytes all match here with the same length, so they are
     // all accepted or all turned down; the newest of them is the candidate.
-    const std::int32_t entry = index.newestAt(node);
-    if (entry >= store.searchFloor() && (!best || entry > best->entry) && acceptsMatch(text, p, j, settings)) {
-      best = Match{entry, j, at - p - j};
+    if (acceptsMatch(text, p, j, settings)) {
+      const std::int32_t entry = index.newestAt(node);
+      if (entry >= store.searchFloor() && (!best || entry > best->entry)) best = Match{entry, j, at - p - j};
     }
     // No base holds a zero byte, so the walk ends at the end of the text.
     node = index.child(node, text.at(at));
