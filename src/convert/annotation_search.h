@@ -66,7 +66,8 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
-// The search: visits the entries from newest down to searchFloor and returns
+// The reference search, which findAnnotationIndexed gives the results of
+// faster: visits the entries from newest down to searchFloor and returns
 // the first whose base matches at p and is accepted, or nothing. The newest
 // acceptable entry wins, whatever the length of older ones. Reads the store
 // and the text only; costs one comparison per visited entry, each abandoned

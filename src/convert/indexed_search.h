@@ -15,8 +15,9 @@ namespace kanaro::convert {
 // passed holds the newest entry with the base of its depth, so the walk
 // costs one step per byte of the longest base that begins to match, however
 // many entries the table holds. Builds the store's index at its first call.
-// REQUIRES: no entry is being built (a ruby's own entry is searchable once
-// it is kept), and minMatchChars of at least 1, as for findAnnotation.
+// REQUIRES: no entry is being built, as is so wherever the scan searches:
+// the index holds a ruby's own entry from keepEntry on, where the
+// reference would see it from beginEntry on.
 // Example: with 漢字 → かんじ learned, "漢字です" at 0 gives that entry and
 // length 4.
 std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, const store::RubyStore& store,

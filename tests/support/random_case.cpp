@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "support/sjis.h"
 
