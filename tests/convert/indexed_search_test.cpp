@@ -208,6 +208,10 @@ TEST(IndexedSearch, WholeRunsAgreeWithTheReference) {
       {"table full: the text's entries replace the last slot", sj("漢字 かんじ\n"),
        "<!R>東京（とうきょう）<!R>大阪（おおさか）東京大阪漢字", {"-D", "-I"}, true},
       {"table full, reset", sj("漢字 かんじ\n"), "<!R>東京（とうきょう）東京=====東京漢字", {"-D", "-I", "-G"}, true},
+      // A reading that fills the pool nearly to its limit: the first ruby
+      // begins below it and is kept, the next begins beyond it and is not.
+      {"pool full", sj("漢字 ") + std::string(7'047'980, 'x') + "\n",
+       "<!R>東京（とうきょう）<!R>大阪（おおさか）東京大阪", {"-D", "-I"}},
   };
   for (const auto& c : cases) {
     std::string dictionary = c.dictionary;
