@@ -33,15 +33,18 @@ bool isFullWidthAlnum(std::uint8_t b1, std::uint8_t b2) { return b1 == 0x82 && b
 
 }  // namespace
 
+std::optional<Pos> passSpan(const text::TextView& text, Pos at) {
+  if (!text.matches(at, kSpanOpen)) return at;
+  return spanEnd(text, at);
+}
+
 std::optional<BaseMatch> matchBaseAt(const text::TextView& text, Pos p, std::string_view base) {
   Pos j = 0;
   Pos k = 0;
   for (;;) {
-    if (text.matches(p + j + k, kSpanOpen)) {
-      const auto end = spanEnd(text, p + j + k);
-      if (!end) return std::nullopt;
-      k = *end - p - j;
-    }
+    const auto next = passSpan(text, p + j + k);
+    if (!next) return std::nullopt;
+    k = *next - p - j;
     if (static_cast<std::size_t>(j) == base.size()) return BaseMatch{j, k};
     // The text reads zero from its end on, and no base byte is zero, so the
     // comparison stops at the end of the text.

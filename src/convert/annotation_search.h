@@ -23,6 +23,12 @@ struct BaseMatch {
   bool operator==(const BaseMatch&) const = default;
 };
 
+// The position after the span element that starts at `at` ("<span" up to
+// and including the first "</span>"), `at` itself when none starts there,
+// or nothing when the text ends before the span is closed.
+// Example: at "<span>注</span>字" from 0 gives 15, the position of 字.
+std::optional<Pos> passSpan(const text::TextView& text, Pos at);
+
 // Compares `base` with the text at p, byte by byte. Before every base byte,
 // and once more after the last, a span element that starts there ("<span"
 // up to and including the first "</span>") is passed over; spans do not
@@ -60,7 +66,8 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
-// The search: visits the entries from newest down to searchFloor and returns
+// The reference search, which findAnnotationIndexed gives the results of
+// faster: visits the entries from newest down to searchFloor and returns
 // the first whose base matches at p and is accepted, or nothing. The newest
 // acceptable entry wins, whatever the length of older ones. Reads the store
 // and the text only; costs one comparison per visited entry, each abandoned
@@ -71,5 +78,12 @@ struct Match {
 // length 4.
 std::optional<Match> findAnnotation(const text::TextView& text, Pos p, const store::RubyStore& store,
                                     const ConverterSettings& settings);
+
+// A search with findAnnotation's contract and results: findAnnotation
+// itself, the reference, or findAnnotationIndexed, which automatic
+// annotation uses.
+using AnnotationSearch = std::optional<Match> (*)(const text::TextView& text, Pos p,
+                                                  const store::RubyStore& store,
+                                                  const ConverterSettings& settings);
 
 }  // namespace kanaro::convert

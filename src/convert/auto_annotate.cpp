@@ -1,6 +1,5 @@
 #include "convert/auto_annotate.h"
 
-#include "convert/annotation_search.h"
 #include "convert/markup_set.h"
 #include "text/sjis.h"
 
@@ -49,7 +48,7 @@ void writeAnnotation(Converter& cv, std::int32_t entry) {
 bool autoAnnotate(Converter& cv) {
   const ConverterSettings& s = cv.settings;
   if (!passesFirstCharGate(cv.text, cv.p, s) || !passesSecondCharGate(cv.text, cv.p, s)) return false;
-  const auto match = findAnnotation(cv.text, cv.p, cv.store, s);
+  const auto match = cv.annotationSearch(cv.text, cv.p, cv.store, s);
   if (!match) return false;
   writeAnnotation(cv, match->entry);
   // The matched text itself is not written; the scan goes on after it.

@@ -27,10 +27,10 @@ void writeAnnotation(Converter& cv, std::int32_t entry);
 
 // A case of the character chain, entered with p on a two-byte character or
 // on the '<' of an image tag. When the text at p passes both gates and the
-// search finds an entry, writes its annotation in place of the matched text
-// (the base and any span element inside it or right after it) and leaves p
-// on the last matched byte; otherwise declines, writing nothing. Never
-// changes the ruby store.
+// converter's annotation search finds an entry, writes its annotation in
+// place of the matched text (the base and any span element inside it or
+// right after it) and leaves p on the last matched byte; otherwise
+// declines, writing nothing. Never changes the ruby store.
 // Example: with 漢字 → かんじ learned and D on, "漢字です" writes かんじです.
 bool autoAnnotate(Converter& cv);
 

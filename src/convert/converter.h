@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "convert/indexed_search.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
 #include "text/char_ops.h"
@@ -24,6 +25,9 @@ struct Converter {
   text::Output& out;
   // Writes to the output and, when asked, captures into the entry being built.
   text::Writer writer;
+  // How automatic annotation finds its entry; tests set the reference
+  // search here to compare the two.
+  AnnotationSearch annotationSearch = findAnnotationIndexed;
 
   // The current position. Every converter is entered with p on the first
   // byte of its position and leaves it on the last byte it consumed; the

@@ -2,6 +2,9 @@
 
 namespace kanaro::store {
 
+// Kept bases never overlap in the pool, so their bytes fit in the index.
+static_assert(StringPool::kStorage + 2 <= BaseIndex::kMaxNodes);
+
 // One slot more than the table holds: the scratch slot for an entry begun
 // while the table is full.
 RubyStore::RubyStore() : entries_(kScratch + 1) {}
@@ -49,8 +52,10 @@ void RubyStore::keepEntry() {
   if (building_ == Building::scratch) {
     entries_[kLastSlot] = entries_[kScratch];
     if (dictionaryLast_ == kLastSlot) dictionarySlotReplaced_ = true;
+    if (index_) index_->pop();
   }
   building_ = Building::none;
+  if (index_) index_->push(base(newest_));
 }
 
 void RubyStore::forgetLearned() {
@@ -60,6 +65,7 @@ void RubyStore::forgetLearned() {
     // text is about to be given back.
     if (newest_ == kLastSlot && dictionarySlotReplaced_) newest_ = kLastSlot - 1;
     pool_.setPosition(dictionaryEnd_);
+    if (index_) index_->popAbove(newest_);
   } else {
     searchFloor_ = newest_ + 1;
   }
@@ -68,6 +74,15 @@ void RubyStore::forgetLearned() {
 void RubyStore::endDictionary() {
   dictionaryLast_ = newest_;
   dictionaryEnd_ = pool_.position();
+}
+
+const BaseIndex& RubyStore::baseIndex() const {
+  if (!index_) {
+    index_ = std::make_unique<BaseIndex>();
+    const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
+    for (std::int32_t i = 0; i <= lastKept; ++i) index_->push(base(i));
+  }
+  return *index_;
 }
 
 bool RubyStore::overflowed() const {

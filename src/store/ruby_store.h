@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "store/base_index.h"
 #include "store/string_pool.h"
 
 namespace kanaro::store {
@@ -85,6 +87,12 @@ class RubyStore {
   StringPool& pool() { return pool_; }
   const StringPool& pool() const { return pool_; }
 
+  // The index over the bases of entries 0 to newest(), the entry being
+  // built left out. Built at the first call, from the entries there are
+  // then, and kept in step with every change of the table after that, so
+  // that a run that never searches never pays for it.
+  const BaseIndex& baseIndex() const;
+
  private:
   enum class Building { none, slot, scratch };
   static constexpr std::size_t kScratch = kLastSlot + 1;
@@ -104,6 +112,8 @@ class RubyStore {
   bool dictionarySlotReplaced_ = false;
   Building building_ = Building::none;
   bool beganWhileFull_ = false;
+  // A cache of what the table holds, hence mutable: see baseIndex().
+  mutable std::unique_ptr<BaseIndex> index_;
 };
 
 }  // namespace kanaro::store

@@ -77,6 +77,26 @@ TEST(MatchBaseAt, Cases) {
   }
 }
 
+TEST(PassSpan, Cases) {
+  const struct {
+    const char* name;
+    std::string text;  // code page 932
+    Pos at;
+    std::optional<Pos> expected;
+  } cases[] = {
+      {"no span", sj("漢字"), 0, 0},
+      {"span element", sj("<span>注</span>字"), 0, 15},
+      {"span later in the text", sj("漢<span>注</span>字"), 2, 17},
+      {"not at the opener", sj("漢<span>注</span>字"), 1, 1},
+      {"opener without '>'", sj("<spanx</span>"), 0, 13},
+      {"first closer ends it", sj("<span>a</span>b</span>"), 0, 14},
+      {"unclosed", sj("<span>注"), 0, std::nullopt},
+      {"opener at the end", "<span", 0, std::nullopt},
+      {"opener cut short is text", "<spa", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(passSpan(text::TextView(c.text), c.at), c.expected) << c.name;
+}
+
 struct SingleCase {
   const char* name;
   const char* before;  // UTF-8, the text before 書

@@ -18,20 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Pairs;
 using testing::sj;
-
-// Loads `bytes` as a dictionary file into `store`.
-void loadBytes(RubyStore& store, const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  loadDictionary(store, file);
-  std::fclose(file);
-}
+using testing::loadDictionaryBytes;
 
 Pairs load(const std::string& bytes) {
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, bytes);
+  loadDictionaryBytes(*store, bytes);
   return testing::pairsOf(*store);
 }
 
@@ -73,11 +64,11 @@ TEST(LoadDictionary, Lines) {
 
 TEST(LoadDictionary, MarksItsEnd) {
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, "");
+  loadDictionaryBytes(*store, "");
   EXPECT_EQ(store->dictionaryLast(), -1);
 
   store = std::make_unique<RubyStore>();
-  loadBytes(*store, "abc\nx y\nzzz");
+  loadDictionaryBytes(*store, "abc\nx y\nzzz");
   EXPECT_EQ(store->dictionaryLast(), 0);
   EXPECT_EQ(store->pool().position(), 4u) << "skipped lines give their bytes back";
 }
@@ -93,7 +84,7 @@ TEST(LoadDictionary, LinesBeyondTheTableReplaceItsLastSlot) {
   std::string file;
   for (int i = 0; i < 100003; ++i) file += std::to_string(i) + " r\n";
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, file);
+  loadDictionaryBytes(*store, file);
   EXPECT_EQ(store->newest(), RubyStore::kLastSlot);
   EXPECT_EQ(store->base(RubyStore::kLastSlot), "100002");
   EXPECT_EQ(store->base(RubyStore::kLastSlot - 1), "99999");
@@ -105,7 +96,7 @@ TEST(LoadDictionary, LinesThatFillThePoolAreNotKept) {
   std::string file;
   for (int i = 0; i < 8; ++i) file += line;
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, file);
+  loadDictionaryBytes(*store, file);
   EXPECT_EQ(store->newest(), 5) << "six lines of a MiB fit in the pool";
   EXPECT_EQ(store->reading(5), "r");
   EXPECT_TRUE(store->overflowed());
@@ -119,7 +110,7 @@ TEST(WriteListFile, WritesEveryPairAndTheOverflowLine) {
   EXPECT_FALSE(result.overflowReported);
   EXPECT_EQ(readFile(path), "") << "an empty table gives an empty file";
 
-  loadBytes(*store, sj("漢字 かんじ\n本  ほん"));
+  loadDictionaryBytes(*store, sj("漢字 かんじ\n本  ほん"));
   result = writeListFile(*store, path.string());
   EXPECT_TRUE(result.complete);
   EXPECT_EQ(readFile(path), sj("漢字 かんじ\r\n本 ほん\r\n"));
@@ -140,7 +131,7 @@ TEST(WriteListFile, FolderOrMissingFolderIsNotOpened) {
 TEST(WriteListFile, WriteErrorIsNotComplete) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, "a b");
+  loadDictionaryBytes(*store, "a b");
   const auto result = writeListFile(*store, "/dev/full");
   EXPECT_TRUE(result.opened);
   EXPECT_FALSE(result.complete);
@@ -149,7 +140,7 @@ TEST(WriteListFile, WriteErrorIsNotComplete) {
 TEST(WriteListFile, IsReadBackAsTheSameDictionary) {
   const auto path = scratchFile("round.txt");
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, sj("漢字 かんじ\r\n日本  にほん\r\n一 二 三 さん\n"));
+  loadDictionaryBytes(*store, sj("漢字 かんじ\r\n日本  にほん\r\n一 二 三 さん\n"));
   ASSERT_TRUE(writeListFile(*store, path.string()).complete);
   auto again = std::make_unique<RubyStore>();
   ASSERT_TRUE(loadDictionary(*again, path.string()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -193,6 +194,94 @@ TEST(RubyStore, OverflowIsReportedOnceAnEntryBeganWhileTheTableWasFull) {
   s->forgetLearned();   // the table is no longer full
   EXPECT_EQ(s->newest(), RubyStore::kLastSlot - 1);
   EXPECT_TRUE(s->overflowed()) << "a pair was lost";
+}
+
+// The index holds exactly the kept entries 0 to newest: walking each base
+// ends at a node whose newest entry is the newest entry with that base.
+void expectIndexInStep(const RubyStore& s) {
+  const BaseIndex& index = s.baseIndex();
+  const std::int32_t lastKept = s.building() && s.newest() >= 0 ? s.newest() - 1 : s.newest();
+  ASSERT_EQ(index.newest(), lastKept);
+  std::map<std::string, std::int32_t> newest;
+  for (std::int32_t i = 0; i <= lastKept; ++i) newest[std::string(s.base(i))] = i;
+  for (const auto& [base, entry] : newest) {
+    BaseIndex::Node node = BaseIndex::kRoot;
+    for (char c : base) {
+      node = index.child(node, static_cast<std::uint8_t>(c));
+      ASSERT_NE(node, BaseIndex::kNoNode) << base;
+    }
+    EXPECT_EQ(index.newestAt(node), entry) << base;
+  }
+}
+
+TEST(RubyStoreIndex, FollowsLearnDropAndForgetWithoutDictionary) {
+  auto s = emptyStore();
+  expectIndexInStep(*s);
+  learn(*s, "ab", "1");
+  learn(*s, "abc", "2");
+  expectIndexInStep(*s);
+  learnAndDrop(*s, "abcd", "3");
+  expectIndexInStep(*s);
+  EXPECT_EQ(s->baseIndex().nodeCount(), 4u) << "no node is left for the dropped base";
+  s->forgetLearned();  // the entries stay; the search floor rises
+  learn(*s, "ab", "4");
+  expectIndexInStep(*s);
+}
+
+TEST(RubyStoreIndex, FollowsForgetAfterDictionary) {
+  auto s = storeWithDictionary(3);
+  expectIndexInStep(*s);
+  const auto nodes = s->baseIndex().nodeCount();
+  learn(*s, "d1", "again");
+  learn(*s, "learned", "x");
+  s->forgetLearned();
+  expectIndexInStep(*s);
+  EXPECT_EQ(s->baseIndex().nodeCount(), nodes);
+  // The next entry's text takes the pool bytes of the forgotten ones.
+  learn(*s, "lea", "y");
+  expectIndexInStep(*s);
+}
+
+TEST(RubyStoreIndex, BuiltLateFromTheKeptEntries) {
+  auto s = emptyStore();
+  learn(*s, "a", "1");
+  learn(*s, "b", "2");
+  testing::buildEntry(*s, "c", "3");
+  expectIndexInStep(*s);  // built now, while "c" is being built
+  s->keepEntry();
+  expectIndexInStep(*s);
+  EXPECT_EQ(s->baseIndex().newest(), 2);
+}
+
+TEST(RubyStoreIndex, FollowsTheFullTable) {
+  auto s = emptyStore();
+  for (int i = 0; i <= RubyStore::kLastSlot; ++i) learn(*s, "d" + std::to_string(i % 1000), "r");
+  s->endDictionary();
+  expectIndexInStep(*s);
+  learnAndDrop(*s, "gone", "x");  // built in the scratch slot, then given up
+  expectIndexInStep(*s);
+  learn(*s, "t", "x");  // replaces the last slot
+  expectIndexInStep(*s);
+  learn(*s, "d5", "y");  // and again, with a base that older entries share
+  expectIndexInStep(*s);
+  s->forgetLearned();  // the last slot's text is given back
+  EXPECT_EQ(s->newest(), RubyStore::kLastSlot - 1);
+  expectIndexInStep(*s);
+  learn(*s, "u", "z");
+  expectIndexInStep(*s);
+}
+
+TEST(RubyStoreIndex, NeverHoldsAnEntryThatOverflowedThePool) {
+  auto s = emptyStore();
+  learn(*s, "a", "b");
+  expectIndexInStep(*s);
+  s->pool().setPosition(StringPool::kLimit);
+  learn(*s, "c", "d");
+  expectIndexInStep(*s);
+  s->pool().setPosition(StringPool::kStorage - 2);
+  learn(*s, "xyz", "r");
+  expectIndexInStep(*s);
+  EXPECT_EQ(s->baseIndex().nodeCount(), 2u);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "app/command_line.h"
 #include "convert/converter.h"
 #include "convert/scan.h"
+#include "store/dictionary.h"
 #include "support/sjis.h"
 #include "text/output.h"
 
@@ -53,17 +55,28 @@ Pairs readable(const Pairs& cp932Pairs) {
   return result;
 }
 
-Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store) {
+Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
+                   convert::AnnotationSearch search) {
   kanaro::text::StringSink sink;
   {
     kanaro::text::Output out(sink);
     convert::Converter cv(settings, store, kanaro::text::TextView(text), out);
+    cv.annotationSearch = search;
     convert::scanText(cv);
     out.flush();
   }
   // Every ruby ends with its entry kept or given up, never half built.
   if (store.building()) ADD_FAILURE() << "an entry was left half built";
   return {sink.bytes, pairsOf(store)};
+}
+
+void loadDictionaryBytes(store::RubyStore& store, const std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  store::loadDictionary(store, file);
+  std::fclose(file);
 }
 
 Conversion convert(const std::string& text, const std::vector<std::string>& options) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/indexed_search.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
 
@@ -25,9 +26,14 @@ struct Conversion {
 ConverterSettings settingsFrom(const std::vector<std::string>& options);
 
 // Converts `text` (code page 932) with the settings `options` give. A store
-// can be passed in to start from entries already loaded.
+// can be passed in to start from entries already loaded, and the search that
+// automatic annotation uses chosen.
 Conversion convert(const std::string& text, const std::vector<std::string>& options = {});
-Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store);
+Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
+                   convert::AnnotationSearch search = convert::findAnnotationIndexed);
+
+// Loads `bytes` as a dictionary file into `store`.
+void loadDictionaryBytes(store::RubyStore& store, const std::string& bytes);
 
 // Builds one entry as a ruby does (base, then reading), leaving it to the
 // caller to keep or drop it.

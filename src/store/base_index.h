@@ -1,0 +1,90 @@
+// An index over the bases of the ruby table: a trie of their bytes in which
+// every node knows the newest entry whose base ends there. Entries come and
+// go at the newest end only, as in the table, so the index is a stack too:
+// removing the newest entry also removes the nodes that adding it made, and
+// leaves the index exactly as it was before that entry came.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kanaro::store {
+
+class BaseIndex {
+ public:
+  using Node = std::uint32_t;
+  static constexpr Node kNoNode = 0;
+  // The node of the empty base; every walk starts here.
+  static constexpr Node kRoot = 1;
+  // Node numbers are kept in 24 bits. Each node but the root stands for one
+  // byte of an indexed base, so this bounds the bytes of all bases.
+  static constexpr std::size_t kMaxNodes = std::size_t{1} << 24;
+
+  BaseIndex();
+
+  // The node for the bytes of `node` followed by b; kNoNode when no indexed
+  // base begins with them. Costs one hash probe, rarely more.
+  Node child(Node node, std::uint8_t b) const {
+    const std::uint32_t key = keyOf(node, b);
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) return kNoNode;
+      if (static_cast<std::uint32_t>(slot >> 32) == key) return static_cast<Node>(slot);
+    }
+  }
+  // The newest indexed entry whose base is exactly the bytes of `node`;
+  // -1 when none is.
+  std::int32_t newestAt(Node node) const { return nodes_[node].newest; }
+
+  // Entries 0 to newest() are indexed; -1 when none is.
+  std::int32_t newest() const { return static_cast<std::int32_t>(entries_.size()) - 1; }
+  // Adds entry newest() + 1 with its base. Costs one step per byte of it.
+  // REQUIRES: the bases of all indexed entries together stay below
+  // kMaxNodes - 2 bytes.
+  // Example: push("漢字") after push("漢") adds the nodes of 字's two bytes.
+  void push(std::string_view base);
+  // Removes the newest entry and the nodes that only it needed.
+  void pop();
+  // Removes every entry above `index`.
+  void popAbove(std::int32_t index) {
+    while (newest() > index) pop();
+  }
+
+  // Nodes in use, the root included.
+  std::size_t nodeCount() const { return nodes_.size() - kRoot; }
+
+ private:
+  struct NodeRecord {
+    std::uint32_t key;     // parent and byte, as keyOf gives them
+    std::int32_t newest;   // entry whose base ends here, -1 when none
+  };
+  struct EntryRecord {
+    Node node;             // where its base ends
+    std::int32_t older;    // the entry that node held before, -1 when none
+    std::uint32_t nodesBefore;  // the node count when it was added
+  };
+
+  // Never zero, since the root's number is not: a zero slot is empty.
+  static std::uint32_t keyOf(Node parent, std::uint8_t b) { return (parent << 8) | b; }
+  std::size_t home(std::uint32_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void insertSlot(Node node);
+  void growSlots();
+
+  // Node 0 is unused, so that a slot's zero means empty; node 1 is the root.
+  std::vector<NodeRecord> nodes_;
+  std::vector<EntryRecord> entries_;
+  // Open addressing with linear probing: each slot holds a node's key in its
+  // upper half and its number in the lower. Nodes are only ever removed
+  // newest first, and the slots are always filled in node order (a rehash
+  // inserts them in that order too), so clearing the newest node's slot
+  // leaves exactly the slots there were before it was added.
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+  int shift_ = 0;
+};
+
+}  // namespace kanaro::store

@@ -1,0 +1,160 @@
+// Random whole runs made twice, once with the reference search and once with
+// the indexed one: the output, the pairs and the overflow report must be the
+// same, and so must each search of the run. The count and the seed come from
+// KANARO_DIFFERENTIAL_CASES, KANARO_DIFFERENTIAL_SEED and, to start at a
+// later case, KANARO_DIFFERENTIAL_FIRST; KANARO_DIFFERENTIAL_FULL_TABLES=1
+// makes every fiftieth case begin with a full table (tools/differential.sh
+// sets them all).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "convert/indexed_search.h"
+#include "support/conversion.h"
+#include "support/random_case.h"
+#include "support/sjis.h"
+
+namespace kanaro::convert {
+namespace {
+
+std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+// What the searches of the runs did, and the first place where the two
+// searches differed.
+struct SearchLog {
+  std::uint64_t searches = 0;
+  std::uint64_t found = 0;
+  std::optional<std::string> difference;
+};
+SearchLog searchLog;
+
+std::string show(const std::optional<Match>& m) {
+  if (!m) return "none";
+  return "entry " + std::to_string(m->entry) + ", base " + std::to_string(m->baseLength) + ", skipped " +
+         std::to_string(m->skipped);
+}
+
+// The indexed search, checked against the reference at every call.
+std::optional<Match> bothSearches(const text::TextView& text, Pos p, const store::RubyStore& store,
+                                  const ConverterSettings& settings) {
+  const auto reference = findAnnotation(text, p, store, settings);
+  const auto indexed = findAnnotationIndexed(text, p, store, settings);
+  ++searchLog.searches;
+  if (reference) ++searchLog.found;
+  if (reference != indexed && !searchLog.difference) {
+    searchLog.difference = "at " + std::to_string(p) + ": reference " + show(reference) + ", indexed " + show(indexed);
+  }
+  return indexed;
+}
+
+struct Run {
+  testing::Conversion conversion;
+  bool overflowed = false;
+};
+
+Run runCase(const testing::RandomCase& c, AnnotationSearch search) {
+  const ConverterSettings settings = testing::settingsFrom(c.options);
+  auto store = std::make_unique<store::RubyStore>();
+  if (settings.readDictionary) testing::loadDictionaryBytes(*store, testing::dictionaryOf(c));
+  Run run;
+  run.conversion = testing::convert(c.text, settings, *store, search);
+  run.overflowed = store->overflowed();
+  return run;
+}
+
+// Runs the case both ways; false when they differ, after reporting it with
+// `name`, which says how to run it again.
+bool sameBothWays(const testing::RandomCase& c, const std::string& name) {
+  searchLog.difference.reset();
+  const Run reference = runCase(c, findAnnotation);
+  const Run indexed = runCase(c, bothSearches);
+  const bool samePairs = indexed.conversion.pairs == reference.conversion.pairs;
+  if (indexed.conversion.output == reference.conversion.output && samePairs &&
+      indexed.overflowed == reference.overflowed && !searchLog.difference) {
+    return true;
+  }
+  ADD_FAILURE() << name << " differs\n"
+                << testing::describe(c) << "search: " << searchLog.difference.value_or("the same at every call") << "\n"
+                << "reference output: " << testing::utf8(reference.conversion.output) << "\n"
+                << "indexed output:   " << testing::utf8(indexed.conversion.output) << "\n"
+                << "pairs " << (samePairs ? "the same" : "differ") << "; overflow " << reference.overflowed << " / "
+                << indexed.overflowed;
+  return false;
+}
+
+// Puts filler lines before the dictionary of a case that reads one and
+// searches, so that the table is full, or nearly, before its text begins and
+// the text's rubies take the last slot in turn. False for other cases.
+bool onFullTable(testing::RandomCase& c, std::uint64_t index) {
+  const ConverterSettings settings = testing::settingsFrom(c.options);
+  if (!settings.readDictionary || !settings.annotationGate || settings.minMatchChars <= 0) return false;
+  c.fillerLines = store::RubyStore::kLastSlot - static_cast<int>(index % 30);
+  return true;
+}
+
+constexpr std::uint64_t kSeed = 20260601;
+// Each case builds two stores, whose large pool costs most of a case under
+// AddressSanitizer.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KANARO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KANARO_SANITIZED)
+constexpr std::uint64_t kCases = 150;
+constexpr std::uint64_t kFullTableCases = 1;
+#else
+constexpr std::uint64_t kCases = 2000;
+constexpr std::uint64_t kFullTableCases = 3;
+#endif
+
+TEST(Differential, RandomRuns) {
+  const std::uint64_t seed = fromEnvironment("KANARO_DIFFERENTIAL_SEED", kSeed);
+  const std::uint64_t first = fromEnvironment("KANARO_DIFFERENTIAL_FIRST", 0);
+  const std::uint64_t count = fromEnvironment("KANARO_DIFFERENTIAL_CASES", kCases);
+  // Cases on a full table are slow with the reference search; the longer
+  // runs of the script have them, at every fiftieth case.
+  const bool fullTables = fromEnvironment("KANARO_DIFFERENTIAL_FULL_TABLES", 0) != 0;
+  searchLog = {};
+  for (std::uint64_t i = first; i < first + count; ++i) {
+    testing::RandomCase c = testing::randomCase(testing::caseSeed(seed, i));
+    if (fullTables && i % 50 == 0) onFullTable(c, i);
+    const std::string name = "case " + std::to_string(i) + " of seed " + std::to_string(seed) +
+                             " (again: tools/differential.sh 1 " + std::to_string(seed) + " " + std::to_string(i) + ")";
+    if (!sameBothWays(c, name)) break;
+  }
+  std::cout << "cases " << first << " to " << first + count - 1 << " of seed " << seed << ": " << searchLog.searches
+            << " searches, " << searchLog.found << " found an entry\n";
+  // The generator must reach automatic annotation often, or the comparison
+  // shows nothing.
+  if (count >= 100) {
+    EXPECT_GT(searchLog.found, count);
+  }
+}
+
+TEST(Differential, RandomRunsOnAFullTable) {
+  searchLog = {};
+  std::uint64_t run = 0;
+  // Until one of them has found an entry as well.
+  for (std::uint64_t i = 0; run < 20 && (run < kFullTableCases || searchLog.found == 0); ++i) {
+    testing::RandomCase c = testing::randomCase(testing::caseSeed(kSeed, i));
+    if (!onFullTable(c, i)) continue;
+    ASSERT_TRUE(sameBothWays(c, "case " + std::to_string(i) + " of seed " + std::to_string(kSeed) + " on a full table"));
+    ++run;
+  }
+  std::cout << run << " cases on a full table: " << searchLog.searches << " searches, " << searchLog.found
+            << " found an entry\n";
+  EXPECT_GT(searchLog.found, 0u);
+}
+
+}  // namespace
+}  // namespace kanaro::convert
