@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
+  libbenchmark-dev                           # the engine benchmark, built but not run
   xvfb xclip                                 # the X clipboard tests
 )
 
