@@ -6,7 +6,8 @@ standard input and write to /dev/null. The two are run in turn (A, B, A,
 B, ...) so that both see the same load on the machine; each run goes
 through /usr/bin/time -v for its peak memory (maximum resident set size),
 and its wall time is taken around it. The ratio is median(A) / median(B).
-A run that passes the time-out is ended and the pair reported as cut off.
+A run that passes the time-out is ended (its peak memory so far read from
+/proc first) and the pair reported as cut off.
 
 Usage: compare.py --spec SPEC.json [--runs 5] [--timeout 900] [--budget 300] [--markdown OUT.md]
 
@@ -30,8 +31,27 @@ def shell_form(command):
     return f"{shlex.join(command['argv'])} < {shlex.quote(command['stdin'])} > /dev/null"
 
 
+def peak_of_children(pid):
+    """The largest peak resident size (VmHWM, KiB) among the children of pid, 0 if none is known."""
+    peak = 0
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            children = f.read().split()
+    except OSError:
+        return 0
+    for child in children:
+        try:
+            with open(f"/proc/{child}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+    return peak
+
+
 def run_once(command, timeout):
-    """(wall seconds, peak KiB, exit status), or None when cut off."""
+    """(wall seconds, peak KiB, exit status); (None, peak KiB so far, None) when cut off."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report, open(command["stdin"], "rb") as stdin:
         argv = ["/usr/bin/time", "-v", "-o", report.name] + command["argv"]
         start = time.perf_counter()
@@ -40,9 +60,11 @@ def run_once(command, timeout):
         try:
             process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
+            # The peak so far, read before the run is ended.
+            peak = peak_of_children(process.pid)
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
-            return None
+            return None, peak, None
         wall = time.perf_counter() - start
         text = report.read()
     peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
@@ -59,13 +81,12 @@ def compare(entry, runs, timeout, budget):
     for i in range(runs):
         # A side that is cut off still lets the other side have its run.
         for side in ("a", "b"):
-            result = run_once(entry[side], timeout)
-            if result is None:
+            wall, peak, status = run_once(entry[side], timeout)
+            peaks[side] = max(peaks[side], peak)
+            if wall is None:
                 cut = side if cut is None else "both"
                 continue
-            wall, peak, status = result
             times[side].append(wall)
-            peaks[side] = max(peaks[side], peak)
             statuses[side].add(status)
         if cut:
             break
@@ -76,7 +97,7 @@ def compare(entry, runs, timeout, budget):
 
 
 def mebibytes(kib):
-    # A run that was cut off left no report.
+    # A run that was cut off has the peak it had reached.
     return f"{kib / 1024:.1f} MiB" if kib else "—"
 
 
