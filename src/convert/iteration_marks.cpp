@@ -347,6 +347,8 @@ constexpr MarkCase kMarkCases[] = {
 }  // namespace
 
 bool expandIterationMark(Converter& cv, MarkContext context, Pos readingStart) {
+  // Every mark's first byte is 0x81; most characters are let go here.
+  if (cv.byte() != 0x81) return false;
   Site site{cv, context, context == MarkContext::plainText ? 0 : readingStart};
   for (const MarkCase& mark : kMarkCases) {
     if (cv.settings.*mark.setting != 0 && mark.applies(cv.text, cv.p)) return mark.expand(site);

@@ -66,4 +66,11 @@ bool writePlainChar(Converter& cv) {
   return true;
 }
 
+bool writesUnchanged(std::uint8_t lead, const ConverterSettings& s) {
+  if (s.modernizeCharacters) return false;
+  if (s.modernizeKana && (lead == 0x82 || lead == 0x83)) return false;
+  if (s.katakanizeBeforeChoon && lead == 0x82) return false;
+  return true;
+}
+
 }  // namespace kanaro::convert

@@ -16,4 +16,10 @@ namespace kanaro::convert {
 // consumes, leaving p on the last byte it handled.
 bool writePlainChar(Converter& cv);
 
+// True when writePlainChar writes every two-byte character whose first
+// byte is `lead` unchanged under these settings, so that such characters
+// may be copied without it.
+// Example: with modernizeCharacters off and the defaults, 漢 (0x8A 0xBF) is.
+bool writesUnchanged(std::uint8_t lead, const ConverterSettings& settings);
+
 }  // namespace kanaro::convert

@@ -1,6 +1,10 @@
 #include "convert/scan.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <iterator>
+#include <string_view>
 
 #include "convert/auto_annotate.h"
 #include "convert/iteration_marks.h"
@@ -17,25 +21,133 @@ namespace {
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 
+bool isPrintableAscii(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
+
 // A case of the character chain: true when it consumed the position.
 using ChainStep = bool (*)(Converter&);
 
-// The character chain, in order; the first case that consumes a position
-// ends it.
-constexpr ChainStep kCharacterChain[] = {
-    trackQuotes,
-    expandMarksInText,  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
-    hiraganizeKatakana,
-    skipNote,
-    skipAozoraRuby,
-    autoAnnotate,
-    writePlainChar,
+// A case of the character chain and the characters it can take while its
+// options are on: those whose first byte is `lead` (any first byte when
+// kAnyLead) and whose second byte is in `trails` (any when empty). A case
+// never takes other characters, so the scan may pass them by.
+struct ChainCase {
+  ChainStep step;
+  bool (*enabled)(const ConverterSettings&);
+  int lead;
+  std::string_view trails;
 };
 
-void characterPosition(Converter& cv) {
-  for (ChainStep step : kCharacterChain) {
+constexpr int kAnyLead = -1;
+
+// The character chain, in order; the first case that consumes a position
+// ends it. writePlainChar, last, takes every position that is left.
+constexpr ChainCase kCharacterChain[] = {
+    {trackQuotes, [](const ConverterSettings&) { return true; }, 0x81, "\x75\x76"},  // 「 」
+    {expandMarksInText,
+     [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
+     0x81, "\x5E\x58\x52\x53\x54\x55"},  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
+    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; }, 0x83, ""},
+    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, 0x81, "\x6D"},             // ［＃
+    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, 0x81, "\x62\x73"},  // ｜ 《
+    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAnyLead, ""},
+    {writePlainChar, [](const ConverterSettings&) { return true; }, kAnyLead, ""},
+};
+constexpr std::size_t kChainLength = std::size(kCharacterChain);
+
+// What one run's settings make of a position, judged by its first byte (and
+// for some two-byte characters by the second): characters that no rule
+// changes are copied in runs, and the character chain holds only the cases
+// whose options are on. A run of kana and kanji with the notation options
+// off thus costs a table look-up per character.
+class ScanPlan {
+ public:
+  explicit ScanPlan(const ConverterSettings& s) {
+    for (const ChainCase& step : kCharacterChain) {
+      if (step.enabled(s)) steps_[stepCount_++] = step.step;
+    }
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (!text::isLeadByte(byte)) {
+        first_[byte] = copiesOneByte(byte, s) ? First::copy1 : First::other;
+      } else {
+        first_[byte] = writesUnchanged(byte, s) ? First::copy2 : First::other;
+      }
+    }
+    for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
+      const ChainCase& step = kCharacterChain[i];
+      if (!step.enabled(s)) continue;
+      for (int b = 0; b < 256; ++b) {
+        const auto lead = static_cast<std::uint8_t>(b);
+        if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
+        if (step.lead != kAnyLead && step.lead != b) continue;
+        if (step.trails.empty()) {
+          first_[lead] = First::other;
+        } else {
+          first_[lead] = First::byTrail;
+          for (char trail : step.trails) taken_.set(pairIndex(lead, static_cast<std::uint8_t>(trail)));
+        }
+      }
+    }
+    // The separator is looked for where a position begins.
+    if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
+  }
+
+  // Bytes of the character at q when it is copied as it stands (1 or 2,
+  // or 2 for a lead byte that ends the text), 0 when it is not.
+  Pos plainLength(const text::TextView& text, Pos q) const {
+    const std::uint8_t b = text.data()[q];
+    switch (first_[b]) {
+      case First::copy1: return 1;
+      case First::copy2: return 2;
+      case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::other: return 0;
+    }
+    return 0;
+  }
+
+  // The cases of the chain whose options are on, in order.
+  const ChainStep* begin() const { return steps_.data(); }
+  const ChainStep* end() const { return steps_.data() + stepCount_; }
+
+ private:
+  enum class First : std::uint8_t { copy1, copy2, byTrail, other };
+
+  // A one-byte character that the loop writes unchanged: not the end of the
+  // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
+  // ASCII run that limitAsciiRuns may cut.
+  static bool copiesOneByte(std::uint8_t b, const ConverterSettings& s) {
+    if (b == 0 || b == '<') return false;
+    if (s.fixLoneCr && b == kCr) return false;
+    return !(s.limitAsciiRuns && isPrintableAscii(b));
+  }
+  static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
+
+  std::array<First, 256> first_{};
+  // Two-byte characters of byTrail first bytes that a case may take.
+  std::bitset<65536> taken_;
+  std::array<ChainStep, kChainLength> steps_{};
+  std::size_t stepCount_ = 0;
+};
+
+void characterPosition(Converter& cv, const ScanPlan& plan) {
+  for (ChainStep step : plan) {
     if (step(cv)) return;
   }
+}
+
+// Writes the characters from p on that no rule changes, as they stand, and
+// leaves p on the last byte of the last one. A lead byte that ends the text
+// is written alone.
+void copyPlainRun(Converter& cv, const ScanPlan& plan) {
+  const Pos size = cv.text.size();
+  Pos q = cv.p;
+  while (q < size) {
+    const Pos n = plan.plainLength(cv.text, q);
+    if (n == 0) break;
+    q += n;
+  }
+  cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
+  cv.p = q - 1;
 }
 
 void markupPosition(Converter& cv) {
@@ -52,8 +164,6 @@ void markupPosition(Converter& cv) {
       break;
   }
 }
-
-bool isPrintableAscii(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
 
 // A byte that is neither '<' nor a lead byte (nor the end of the text).
 void oneBytePosition(Converter& cv) {
@@ -131,14 +241,19 @@ void passTag(Converter& cv) {
 }
 
 void scanText(Converter& cv) {
+  const ScanPlan plan(cv.settings);
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
+    if (plan.plainLength(cv.text, cv.p) != 0) {
+      copyPlainRun(cv, plan);
+      continue;
+    }
     checkSeparator(cv, cv.p);
     if (c == '<' && !(cv.settings.annotationGate && isImageTag(cv))) {
       markupPosition(cv);
     } else if (c == '<' || text::isLeadByte(c)) {
-      characterPosition(cv);
+      characterPosition(cv, plan);
     } else {
       oneBytePosition(cv);
     }

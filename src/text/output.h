@@ -2,10 +2,12 @@
 // so that writing one byte costs no system call.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,8 +54,18 @@ class Output {
     if (used_ == buffer_.size()) drain();
     buffer_[used_++] = b;
   }
+  void write(const std::uint8_t* data, std::size_t length) {
+    while (length != 0) {
+      if (used_ == buffer_.size()) drain();
+      const std::size_t n = std::min(length, buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+      data += n;
+      length -= n;
+    }
+  }
   void write(std::string_view bytes) {
-    for (char b : bytes) put(static_cast<std::uint8_t>(b));
+    write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
 
   // Hands everything buffered to the sink. False once any write has failed.

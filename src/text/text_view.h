@@ -36,6 +36,10 @@ class TextView {
   // The position of the terminating zero byte.
   Pos size() const noexcept { return static_cast<Pos>(size_); }
 
+  // The text's first byte; size() bytes from here are the text. For loops
+  // that have checked their bounds themselves.
+  const std::uint8_t* data() const noexcept { return data_; }
+
   // True when the bytes at i equal `bytes`; compares in order and stops at
   // the first difference.
   bool matches(Pos i, std::string_view bytes) const noexcept {

@@ -77,6 +77,44 @@ TEST(ScanText, Cases) {
   }
 }
 
+// Characters that no rule changes are copied in runs; a run stops at every
+// character that a rule whose option is on may take, wherever it stands.
+TEST(ScanText, PlainRunsStopWhereARuleMayApply) {
+  const Case cases[] = {
+      {"kana and kanji copied", sj("漢字とかなとカナ。"), {}, sj("漢字とかなとカナ。")},
+      {"lead byte 0x81 last", sj("漢字") + "\x81", {}, sj("漢字") + "\x81"},
+      {"kanji lead byte last", sj("漢字") + "\x8A", {}, sj("漢字") + "\x8A"},
+      {"lone CR inside a run", sj("漢") + "\r" + sj("字"), {}, sj("漢") + "\r\n" + sj("字")},
+      {"lone CR copied with F off", sj("漢") + "\r" + sj("字"), {"-F"}, sj("漢") + "\r" + sj("字")},
+      {"tag inside a run", sj("漢<b>字"), {}, sj("漢字")},
+      {"ruby inside a run", sj("前<!R>漢字（かんじ）後"), {}, sj("前かんじ後")},
+      {"ascii run limited after kanji", sj("漢") + "abcdef" + sj("字"), {"-Z2"}, sj("漢") + "ab" + sj("字")},
+      {"marks after a run", sj("漢字とき／＼さゝ"), {}, sj("漢字ときときささ")},
+      {"kanji mark with M", sj("人々"), {"-M"}, sj("人人")},
+      {"kana marks kept with 1 off", sj("さゝ"), {"-1"}, sj("さゝ")},
+      {"note dropped after a run", sj("漢字［＃注］です"), {}, sj("漢字です")},
+      {"note kept with C off", sj("漢字［＃注］です"), {"-C"}, sj("漢字［＃注］です")},
+      {"Aozora ruby kept by default", sj("｜青空《あおぞら》"), {}, sj("｜青空《あおぞら》")},
+      {"Aozora ruby dropped", sj("の｜青空《あおぞら》の"), {"-("}, sj("の青空の")},
+      {"katakana with J", sj("漢字カナ"), {"-J"}, sj("漢字かな")},
+      {"new forms with U", sj("漢字國學"), {"-U"}, sj("漢字国学")},
+      {"historical kana with Y", sj("漢字思ひ"), {"-Y"}, sj("漢字思い")},
+      {"katakana before choon", sj("漢字ぶーむ"), {"--"}, sj("漢字ブーむ")},
+      {"symbols of row 0x81 copied", sj("、。・ー…「」"), {}, sj("、。・ー…「」")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8(convert(c.text, c.options).output), utf8(c.expected)) << c.name;
+    EXPECT_EQ(convert(c.text, c.options).output, c.expected) << c.name;
+  }
+}
+
+// 「 」 are tracked inside runs of plain text.
+TEST(ScanText, QuotesTrackedBetweenPlainRuns) {
+  const auto result = convert(sj("漢字「かな<!R>漢（かん）」かな<!R>字（じ）"), {"-}"});
+  EXPECT_EQ(utf8(result.output), "漢字「かなかん」かなじ");
+  EXPECT_EQ(testing::readable(result.pairs), testing::readable(testing::pairs({{"字", "じ"}})));
+}
+
 TEST(MarkupAt, RecognisesRubyOpenings) {
   const struct {
     const char* text;
@@ -117,6 +155,10 @@ TEST(CheckSeparator, ForgetsWhereTheSeparatorStands) {
       {"inside a dropped tag", "<a =====>x", {"-G"}, "x", true},
       {"two-byte separator", sj("前＊＊後"), {"-G", "-P" + sj("＊＊")}, sj("前＊＊後"), true},
       {"not inside an ascii run", "ab=====", {"-G", "-Z"}, "ab=====", false},
+      {"kanji separator inside kanji", sj("前漢字後"), {"-G", "-P" + sj("漢字")}, sj("前漢字後"), true},
+      {"kana separator inside kana", sj("かなのかな"), {"-G", "-P" + sj("のか")}, sj("かなのかな"), true},
+      {"kana separator off the character grid", sj("かなのかな"), {"-G", "-P" + std::string("\xCC\x82")},
+       sj("かなのかな"), false},
   };
   for (const auto& c : cases) {
     auto store = storeWith(2);

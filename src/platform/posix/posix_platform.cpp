@@ -1,5 +1,7 @@
 #include "platform/posix/posix_platform.h"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <utility>
 
@@ -56,6 +58,12 @@ void PosixPlatform::showCompletionDialog() { printLine(streams().output, app::me
 std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText() {
   if (!input_) {
     std::string bytes;
+    // A file on standard input is read into one buffer of its size, not
+    // one that keeps doubling.
+    struct stat status;
+    if (fstat(fileno(streams().input), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
     char buffer[65536];
     std::size_t count;
     while ((count = std::fread(buffer, 1, sizeof buffer, streams().input)) > 0) {

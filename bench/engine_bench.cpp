@@ -1,0 +1,244 @@
+// Benchmarks of the conversion engine on texts in memory: the scan under
+// default options on plain, mixed and ruby-heavy texts, the scan with every
+// notation rule on, automatic annotation with and without a dictionary of
+// 100,000 pairs, the annotation search alone, and the dictionary load.
+//
+// The inputs are the files that bench/run.sh builds (bench/gen_inputs.py);
+// --inputs=DIR names their folder. Every other argument is Google
+// Benchmark's own (--benchmark_filter=..., --benchmark_format=json, ...).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "convert/annotation_search.h"
+#include "convert/auto_annotate.h"
+#include "convert/converter.h"
+#include "convert/scan.h"
+#include "settings/converter_settings.h"
+#include "store/dictionary.h"
+#include "store/ruby_store.h"
+#include "text/output.h"
+#include "text/text_view.h"
+
+#ifndef KANARO_BENCH_INPUTS
+#define KANARO_BENCH_INPUTS "build/bench-inputs"
+#endif
+
+namespace {
+
+using kanaro::ConverterSettings;
+using kanaro::store::RubyStore;
+
+// A text for automatic annotation under the linear search: short enough that
+// one scan with 100,000 entries takes seconds, not minutes.
+constexpr std::size_t kAnnotateBytes = 64 * 1024;
+
+struct Inputs {
+  std::string dir;
+  std::string dictionaryPath;
+  std::string plain;      // kana and kanji only, 1 MiB
+  std::string mixed;      // rubies of both notations, Aozora ruby and notes, 1 MiB
+  std::string rubyHeavy;  // every word with a ruby, 1 MiB
+  std::string annotate;   // the first kAnnotateBytes of `mixed`, cut at a line end
+};
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The head of `text` up to the last line end within `limit` bytes.
+std::string headLines(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  const std::size_t end = text.rfind('\n', limit);
+  return text.substr(0, end == std::string::npos ? limit : end + 1);
+}
+
+ConverterSettings settingsFor(const std::vector<std::string>& options) {
+  std::vector<std::string> arguments{"kanaro-pipe"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  ConverterSettings settings;
+  kanaro::app::parseCommandLine(arguments, settings);
+  return settings;
+}
+
+std::unique_ptr<RubyStore> storeWithDictionary(const std::string& path) {
+  auto store = std::make_unique<RubyStore>();
+  if (!path.empty() && !kanaro::store::loadDictionary(*store, path)) {
+    std::fprintf(stderr, "engine_bench: cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  return store;
+}
+
+// One whole scan of `text` into memory, as kanaro-pipe does it, with a
+// fresh store (holding `dictionaryPath` when it is not empty) for every
+// iteration. Only the scan is timed: making the store and loading the
+// dictionary are not. Automatic annotation uses the engine's search.
+void scanBenchmark(benchmark::State& state, const std::string* text, std::vector<std::string> options,
+                   std::string dictionaryPath) {
+  const ConverterSettings settings = settingsFor(options);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = storeWithDictionary(dictionaryPath);
+    kanaro::text::StringSink sink;
+    sink.bytes.reserve(text->size() * 2);
+    state.ResumeTiming();
+    {
+      kanaro::text::Output out(sink);
+      kanaro::convert::Converter cv(settings, *store, kanaro::text::TextView(*text), out);
+      kanaro::convert::scanText(cv);
+      out.flush();
+    }
+    written = sink.bytes.size();
+    benchmark::DoNotOptimize(sink.bytes.data());
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+  state.counters["output_bytes"] = static_cast<double>(written);
+}
+
+// The searches automatic annotation can use. A search added to the engine
+// (an index over the bases, say) gets a row here, and the search benchmark
+// below then times it against the others on the same positions.
+using Search = std::optional<kanaro::convert::Match> (*)(const kanaro::text::TextView&, kanaro::text::Pos,
+                                                          const RubyStore&, const ConverterSettings&);
+struct SearchChoice {
+  const char* name;
+  Search search;
+};
+constexpr SearchChoice kSearches[] = {
+    {"linear", kanaro::convert::findAnnotation},
+};
+
+// The annotation search alone, at every position of `text` where a
+// character passes both gates, with the dictionary's 100,000 entries in
+// the table. Counts the positions and the matches found.
+void searchBenchmark(benchmark::State& state, const std::string* text, Search search,
+                     std::string dictionaryPath) {
+  const ConverterSettings settings = settingsFor({"-D"});
+  const auto store = storeWithDictionary(dictionaryPath);
+  const kanaro::text::TextView view(*text);
+  std::vector<kanaro::text::Pos> positions;
+  for (kanaro::text::Pos p = 0; p < view.size(); ++p) {
+    if (kanaro::convert::passesFirstCharGate(view, p, settings) &&
+        kanaro::convert::passesSecondCharGate(view, p, settings)) {
+      positions.push_back(p);
+    }
+  }
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const kanaro::text::Pos p : positions) {
+      const auto match = search(view, p, *store, settings);
+      if (match) ++found;
+      benchmark::DoNotOptimize(match);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * positions.size()));
+  state.counters["positions"] = static_cast<double>(positions.size());
+  state.counters["matches"] = static_cast<double>(found);
+}
+
+// Reading the dictionary file into an empty store.
+void loadBenchmark(benchmark::State& state, std::string dictionaryPath) {
+  std::int32_t entries = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<RubyStore>();
+    state.ResumeTiming();
+    kanaro::store::loadDictionary(*store, dictionaryPath);
+    entries = store->newest() + 1;
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.counters["entries"] = entries;
+}
+
+void registerBenchmarks(const Inputs& in) {
+  using benchmark::kMillisecond;
+  benchmark::RegisterBenchmark("Scan/plain", scanBenchmark, &in.plain, std::vector<std::string>{}, std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/mixed", scanBenchmark, &in.mixed, std::vector<std::string>{}, std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/rubyHeavy", scanBenchmark, &in.rubyHeavy, std::vector<std::string>{},
+                               std::string{})
+      ->Unit(kMillisecond);
+  // Every notation rule on: what the plain path costs when the rules are wanted.
+  benchmark::RegisterBenchmark("Scan/mixed/notationRulesOn", scanBenchmark, &in.mixed,
+                               std::vector<std::string>{"-J", "-U", "-Y", "-(", "-M", "--", "-Z"}, std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/annotate/noDictionary", scanBenchmark, &in.annotate,
+                               std::vector<std::string>{"-D"}, std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/annotate/dictionary", scanBenchmark, &in.annotate,
+                               std::vector<std::string>{"-D"}, in.dictionaryPath)
+      ->Unit(kMillisecond);
+  for (const SearchChoice& choice : kSearches) {
+    const std::string name = std::string("Search/dictionary/") + choice.name;
+    benchmark::RegisterBenchmark(name.c_str(), searchBenchmark, &in.annotate, choice.search, in.dictionaryPath)
+        ->Unit(kMillisecond);
+  }
+  benchmark::RegisterBenchmark("LoadDictionary", loadBenchmark, in.dictionaryPath)->Unit(kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Inputs in;
+  in.dir = KANARO_BENCH_INPUTS;
+  // --inputs=DIR is ours; the rest goes to Google Benchmark.
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    constexpr std::string_view kFlag = "--inputs=";
+    if (i > 0 && std::string_view(argv[i]).substr(0, kFlag.size()) == kFlag) {
+      in.dir = argv[i] + kFlag.size();
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int restCount = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+
+  const auto load = [&](const char* name) {
+    auto bytes = readFile(in.dir + "/" + name);
+    if (!bytes) {
+      std::fprintf(stderr, "engine_bench: %s/%s is missing; bench/run.sh builds the inputs\n", in.dir.c_str(), name);
+      std::exit(1);
+    }
+    return *bytes;
+  };
+  in.dictionaryPath = in.dir + "/dic.txt";
+  in.plain = load("plain-1m.txt");
+  in.mixed = load("text-1m.txt");
+  in.rubyHeavy = load("ruby-1m.txt");
+  in.annotate = headLines(in.mixed, kAnnotateBytes);
+  if (!readFile(in.dictionaryPath)) {
+    std::fprintf(stderr, "engine_bench: %s is missing; bench/run.sh builds the inputs\n", in.dictionaryPath.c_str());
+    return 1;
+  }
+
+  registerBenchmarks(in);
+  benchmark::Initialize(&restCount, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

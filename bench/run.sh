@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Benchmarks kanaro: builds the inputs from Debian's mecab-ipadic (cached in
+# build/bench-inputs), builds kanaro-pipe and the engine benchmark (preset
+# default), times whole runs side by side and prints their ratios with peak
+# memory, then runs the engine benchmark.
+#
+# Usage: bench/run.sh [--quick] [--runs N] [--timeout SECONDS] [--no-engine] [--profile]
+#   --quick      time the annotation runs (-D, -I, kakasi) on the 1 MiB text
+#                instead of the 20 MiB one; the plain run stays on 20 MiB
+#   --runs N     runs of each command, A and B in turn (default 5; long runs
+#                stop repeating after 300 s)
+#   --timeout S  a run that takes longer is ended and reported as cut off
+#                (default 900)
+#   --no-engine  leave out the engine benchmark
+#   --profile    also count the instructions of the plain run on the 20 MiB
+#                text with callgrind and list the costliest functions
+# Results are printed and kept in build/bench-results/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0 runs=5 timeout=900 engine=1 profile=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --runs) runs="$2"; shift ;;
+    --timeout) timeout="$2"; shift ;;
+    --no-engine) engine=0 ;;
+    --profile) profile=1 ;;
+    *) echo "unknown argument: $1" >&2; exit 64 ;;
+  esac
+  shift
+done
+
+tools/install-bench-deps.sh
+
+# The inputs, rebuilt only when the generator or the word data changed.
+mecab=/usr/share/mecab/dic/ipadic
+inputs=build/bench-inputs
+results=build/bench-results
+mkdir -p "$inputs" "$results"
+stamp="$(sha256sum bench/gen_inputs.py | cut -d' ' -f1) $(dpkg-query -W -f='${Version}' mecab-ipadic)"
+if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
+  echo "Building the inputs in $inputs from $mecab ..."
+  gen=(python3 bench/gen_inputs.py --mecab "$mecab" --entries 100000 --seed 1)
+  "${gen[@]}" --dictionary "$inputs/dic.txt" --text "$inputs/text-20m.txt" --megabytes 20
+  "${gen[@]}" --text "$inputs/text-1m.txt" --megabytes 1
+  "${gen[@]}" --style plain --text "$inputs/plain-1m.txt" --megabytes 1
+  "${gen[@]}" --style ruby --text "$inputs/ruby-1m.txt" --megabytes 1
+  echo "$stamp" > "$inputs/stamp"
+fi
+ls -l "$inputs"/*.txt
+echo "dictionary: $(wc -l < "$inputs/dic.txt") lines"
+
+cmake --preset default > /dev/null
+cmake --build --preset default --target kanaro-pipe engine_bench
+pipe=build/default/kanaro-pipe
+
+annotate_text="$inputs/text-20m.txt"
+[ "$quick" -eq 1 ] && annotate_text="$inputs/text-1m.txt"
+dict="$inputs/dic.txt"
+
+# The pairs to time: A is the first command, B the second; the ratio is A / B.
+cat > "$results/spec.json" <<JSON
+{"comparisons": [
+  {"name": "plain run, default options, vs iconv (20 MiB)", "goal": 1.0,
+   "a": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"},
+   "b": {"argv": ["iconv", "-f", "CP932", "-t", "UTF-8"], "stdin": "$inputs/text-20m.txt"}},
+  {"name": "-D with the 100,000-pair dictionary vs -D alone ($(basename "$annotate_text"))", "goal": 1.5,
+   "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
+   "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},
+  {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
+   "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
+   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}}
+]}
+JSON
+
+echo
+echo "== Whole runs ($(git rev-parse --short HEAD)$([ -n "$(git status --porcelain -- src)" ] && echo ', src changed'))"
+python3 bench/compare.py --spec "$results/spec.json" --runs "$runs" --timeout "$timeout" \
+  --markdown "$results/whole-runs.md"
+
+if [ "$engine" -eq 1 ]; then
+  echo
+  echo "== Engine benchmark (build/default/bench/engine_bench)"
+  build/default/bench/engine_bench --inputs="$inputs" --benchmark_out="$results/engine.json" \
+    --benchmark_out_format=json
+fi
+
+if [ "$profile" -eq 1 ]; then
+  echo
+  echo "== Instructions of the plain run (callgrind)"
+  echo "valgrind --tool=callgrind $pipe < $inputs/text-20m.txt > /dev/null"
+  valgrind --tool=callgrind --callgrind-out-file="$results/callgrind.out" "$pipe" \
+    < "$inputs/text-20m.txt" > /dev/null 2> "$results/callgrind.log"
+  grep 'refs:' "$results/callgrind.log"
+  callgrind_annotate "$results/callgrind.out" 2> /dev/null | grep -E '^ *[0-9,]+ \(' | head -12 | cut -c1-160
+fi
