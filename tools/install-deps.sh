@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
+  libclang-rt-14-dev                         # the sanitizer and libFuzzer runtimes
   xvfb xclip                                 # the X clipboard tests
 )
 
