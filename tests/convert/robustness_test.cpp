@@ -282,5 +282,94 @@ TEST_F(Robustness, RandomBytes) {
   }
 }
 
+// Random texts of rubies, both notations, with readings long enough to pass
+// the pool's margin, among loose pieces of their markup, plain characters,
+// marks and stray bytes.
+std::string randomRubies(std::mt19937& random) {
+  const std::string pieces[] = {
+      "<!R>", testing::sj("（"), testing::sj("）"), "<ruby><rb>", testing::sj("</rb><rp>（</rp><rt>"),
+      testing::sj("</rt><rp>）</rp></ruby>"), testing::sj("漢字"), testing::sj("東"), testing::sj("かな"),
+      testing::sj("カナ"), testing::sj("「"), testing::sj("」"), testing::sj("ー"), testing::sj("／＼"),
+      testing::sj("々"), testing::sj("ゝ"), testing::sj("・・"), "\x81", "\xFD", "<", "\r\n", "=====",
+  };
+  const std::string bases[] = {testing::sj("漢字"), testing::sj("東"), testing::sj("電視"), testing::sj("日々")};
+  std::string text;
+  const int count = static_cast<int>(random() % 40);
+  for (int i = 0; i < count; ++i) {
+    if (random() % 3 != 0) {
+      text += pieces[random() % std::size(pieces)];
+      continue;
+    }
+    // A whole ruby with a reading of up to 700 bytes.
+    std::string reading;
+    const int repeats = static_cast<int>(random() % 175);
+    for (int r = 0; r < repeats; ++r) reading += testing::sj(random() % 2 ? "よみ" : "テレ");
+    const std::string& base = bases[random() % std::size(bases)];
+    text += random() % 2 ? "<!R>" + base + testing::sj("（") + reading + testing::sj("）")
+                         : "<ruby><rb>" + base + testing::sj("</rb><rp>（</rp><rt>") + reading +
+                               testing::sj("</rt><rp>）</rp></ruby>");
+  }
+  return text;
+}
+
+// Option sets for the rubies: learning, the katakana format that lengthens
+// readings, both notations written back, the separator reset.
+const std::vector<std::vector<std::string>> kRubyOptionSets = {
+    {}, {"-V%s%s%s%s"}, {"-v%s"}, {"-W", "-V%s%s"}, {"-R", "-G"}, {"-N"}, {"-[", "-{", "-#", "-_"},
+};
+
+TEST(StoreLimits, RubiesAtTheEndOfThePool) {
+  std::mt19937 random(13);
+  const std::string filler(store::StringPool::kLimit, 'a');
+  // Bytes left below the pool's limit after the dictionary's first line:
+  // none, fewer than a ruby needs, about a margin, more than one.
+  for (std::size_t room : {0u, 1u, 7u, 12u, 100u, 511u, 513u, 1000u}) {
+    const std::string_view a = std::string_view(filler).substr(0, store::StringPool::kLimit - room - 3);
+    auto store = std::make_unique<store::RubyStore>();
+    loadBytes(*store, std::string(a) + " b\n" + testing::sj("漢字 かんじ\n"));
+    const std::int32_t newest = room == 0 ? 0 : 1;
+    ASSERT_EQ(store->newest(), newest) << room;
+    for (const auto& options : kRubyOptionSets) {
+      const auto settings = testing::settingsFrom(options);
+      for (int round = 0; round < 12; ++round) {
+        convertExactly(randomRubies(random), settings, *store);
+        // Nothing learned near the end of the pool overwrote the dictionary.
+        ASSERT_EQ(store->newest(), newest) << "room " << room;
+        ASSERT_TRUE(store->base(0) == a) << "room " << room;
+        ASSERT_EQ(store->reading(0), "b") << "room " << room;
+        if (room == 0) continue;
+        ASSERT_EQ(testing::utf8(std::string(store->base(1))), "漢字") << "room " << room;
+        ASSERT_EQ(testing::utf8(std::string(store->reading(1))), "かんじ") << "room " << room;
+        // The dictionary's second line reaches the limit when the room is
+        // no more than its 12 bytes.
+        if (room <= 12) {
+          ASSERT_TRUE(store->overflowed()) << "room " << room;
+        }
+      }
+    }
+  }
+}
+
+TEST(StoreLimits, RubiesInAFullTable) {
+  std::mt19937 random(14);
+  std::string file;
+  for (int i = 0; i <= store::RubyStore::kLastSlot; ++i) file += "w" + std::to_string(i) + " r\n";
+  auto store = std::make_unique<store::RubyStore>();
+  loadBytes(*store, file);
+  ASSERT_EQ(store->newest(), store::RubyStore::kLastSlot);
+  const std::string lastButOne(store->base(store::RubyStore::kLastSlot - 1));
+  for (const auto& options : kRubyOptionSets) {
+    const auto settings = testing::settingsFrom(options);
+    for (int round = 0; round < 8; ++round) {
+      convertExactly(randomRubies(random), settings, *store);
+      // The separator reset leaves the dictionary, less its last slot when a
+      // ruby took that slot; the entries below it keep their text.
+      ASSERT_GE(store->newest(), store::RubyStore::kLastSlot - 1);
+      ASSERT_EQ(store->base(0), "w0");
+      ASSERT_EQ(store->base(store::RubyStore::kLastSlot - 1), lastButOne);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kanaro::convert
