@@ -93,6 +93,14 @@ seed "$scratch/cut-base" - -L
 small marks "くりかへし／＼　がた／″＼　人々々　時々　こゝろ　いすゞ　ヽヾ<b>ゝ</b>"
 seed "$scratch/marks" - -M -O
 seed "$scratch/marks" - -2 -1 -3 -T
+small image-marks "<img src=gaiji.png>／＼<img src=a.png>／″＼<img src=b.png>々<img src=c.png>ゝ、${ji}々${ji}／＼${ji}／″＼${ji}々々"
+seed "$scratch/image-marks" - -M
+seed "$scratch/image-marks" - -T -M -O
+seed "$scratch/image-marks" - -R -M -W
+small voicing "かたな／″＼はしご／″＼がたな／″＼かなだ／″＼ぱぱ／″＼"
+seed "$scratch/voicing" - -O
+small mama "<!R>本（（ママ））<ruby><rb>本</rb><rp>（</rp><rt>（ママ）</rt><rp>）</rp></ruby>"
+seed "$scratch/mama" - "-#" -L
 small notes "｜青空《あおぞら》文庫［＃「文庫」に傍点］ゐる、ゑ、ヰ、ヱ、對、カナー"
 seed "$scratch/notes" - "-(" -Y -U -J --
 small images '<img src="a.png">の<span class="x">字</span>'"${ji}"'<img src="a.png">'
