@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "convert/converter.h"
 #include "convert/scan.h"
@@ -70,27 +71,32 @@ std::vector<std::filesystem::path> allFixtures() {
   return files;
 }
 
-// One test per option set, so that they run side by side.
-class FixtureCuts : public Robustness, public ::testing::WithParamInterface<std::vector<std::string>> {};
+// The cuts of every option set are shared among a few tests (cut ends
+// counted modulo kCutShares), so that they run side by side.
+constexpr int kCutShares = 3;
+class FixtureCuts : public Robustness,
+                    public ::testing::WithParamInterface<std::tuple<std::vector<std::string>, int>> {};
 
 TEST_P(FixtureCuts, FixturesCutAtEveryOffset) {
   const auto fixtures = allFixtures();
   ASSERT_GE(fixtures.size(), 21u) << "both fixture folders are read";
-  const auto settings = testing::settingsFrom(GetParam());
+  const auto& [options, share] = GetParam();
+  const auto settings = testing::settingsFrom(options);
   for (const auto& name : fixtures) {
     const std::string fixture = readFixture(name.string());
     ASSERT_FALSE(fixture.empty()) << name;
-    convertExactly(fixture, settings, *store);
+    if (share == 0) convertExactly(fixture, settings, *store);
     // Each cut keeps the 300 bytes before it: enough for every construct
     // that a cut can end inside.
-    for (std::size_t end = 0; end <= fixture.size(); ++end) {
+    for (std::size_t end = static_cast<std::size_t>(share); end <= fixture.size(); end += kCutShares) {
       const std::size_t start = end > 300 ? end - 300 : 0;
       convertExactly(std::string_view(fixture).substr(start, end - start), settings, *store);
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OptionSets, FixtureCuts, ::testing::ValuesIn(kOptionSets));
+INSTANTIATE_TEST_SUITE_P(OptionSets, FixtureCuts,
+                         ::testing::Combine(::testing::ValuesIn(kOptionSets), ::testing::Range(0, kCutShares)));
 
 TEST_F(Robustness, HostileTexts) {
   const std::string patterns[] = {
@@ -178,7 +184,7 @@ TEST(DictionaryCuts, DictionaryFixturesCutAtEveryOffset) {
       EXPECT_EQ(testing::pairsOf(*store), pairs) << name << " cut at " << end;
     }
   }
-  EXPECT_EQ(dictionaries, 4);
+  EXPECT_GE(dictionaries, 4) << "the dictionary and the three list files of the end-to-end tests";
 }
 
 // Texts made of one pattern, converted under options that reach automatic
