@@ -10,6 +10,8 @@ packages=(
   cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
   libclang-rt-14-dev                         # the sanitizer and libFuzzer runtimes
   xvfb xclip                                 # the X clipboard tests
+  dpkg-dev file binutils                     # the Debian package (dpkg-shlibdeps, file, readelf)
+  groff-base man-db                          # the manual page tests (groff, man, lexgrog)
 )
 
 missing=()
