@@ -9,6 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
   libbenchmark-dev                           # the engine benchmark, built but not run
+  libclang-rt-14-dev                         # the sanitizer and libFuzzer runtimes
   xvfb xclip                                 # the X clipboard tests
   dpkg-dev file binutils                     # the Debian package (dpkg-shlibdeps, file, readelf)
   groff-base man-db                          # the manual page tests (groff, man, lexgrog)

@@ -2,7 +2,8 @@
 # Builds kanaro and runs the whole test suite twice: the default build (g++)
 # and the sanitizer build (clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer). Installs what it needs first.
-# Then builds the Windows programs and runs their tests under Wine.
+# Then builds the Windows programs and runs their tests under Wine, and
+# fuzzes whole runs for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -15,3 +16,8 @@ done
 windows_start=$SECONDS
 cmake --workflow --preset mingw
 echo "Windows stage: $((SECONDS - windows_start)) s"
+# Whole runs fuzzed for a bounded time (clang, libFuzzer, ASan, UBSan); any
+# crash, sanitizer report or broken promise of a run fails the suite.
+fuzz_start=$SECONDS
+tools/fuzz.sh 60
+echo "Fuzzing stage: $((SECONDS - fuzz_start)) s"

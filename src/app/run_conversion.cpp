@@ -49,9 +49,14 @@ int runConversion(platform::Platform& platform, const std::vector<std::string>& 
     return status.value();
   }
 
-  if (settings.readDictionary && !store::loadDictionary(*store, settings.dictionaryPath)) {
-    platform.showMessage(messages::kDictionaryNotOpened);
-    status.partlyFailed();
+  if (settings.readDictionary) {
+    if (std::FILE* dictionary = platform.openDictionary(settings.dictionaryPath)) {
+      store::loadDictionary(*store, dictionary);
+      platform.closeFile(dictionary);
+    } else {
+      platform.showMessage(messages::kDictionaryNotOpened);
+      status.partlyFailed();
+    }
   }
 
   std::FILE* file = platform.openOutput(settings.outputPath);
@@ -77,7 +82,11 @@ int runConversion(platform::Platform& platform, const std::vector<std::string>& 
   }
 
   if (settings.writeList) {
-    const auto list = store::writeListFile(*store, settings.listPath);
+    store::ListFileResult list;
+    if (std::FILE* listFile = platform.openList(settings.listPath)) {
+      list = store::writeListFile(*store, listFile);
+      if (!platform.closeFile(listFile)) list.complete = false;
+    }
     if (!list.opened || !list.complete) status.partlyFailed();
     if (list.overflowReported) platform.showMessage(messages::kListOverflow);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,19 @@ class Platform {
   virtual std::FILE* openOutput(const std::string& path) = 0;
   // Closes what openOutput gave; false when that failed.
   virtual bool closeOutput(std::FILE* file) = 0;
+
+  // The dictionary file, opened for binary reading; null when it cannot be
+  // opened (a folder cannot be opened either).
+  virtual std::FILE* openDictionary(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return nullptr;
+    return std::fopen(path.c_str(), "rb");
+  }
+  // The list file, opened for binary writing (an existing file is emptied);
+  // null when it cannot be opened.
+  virtual std::FILE* openList(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+  // Closes what openDictionary or openList gave; false when that failed.
+  virtual bool closeFile(std::FILE* file) { return std::fclose(file) == 0; }
 
   // Hands the closed output file on: handOff 1 starts Txt2Clip.exe with the
   // path as its only argument, handOff 2 starts tclip.exe with the file's

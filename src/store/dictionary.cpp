@@ -89,10 +89,8 @@ bool loadDictionary(RubyStore& store, const std::string& path) {
   return true;
 }
 
-ListFileResult writeListFile(const RubyStore& store, const std::string& path) {
+ListFileResult writeListFile(const RubyStore& store, std::FILE* file) {
   ListFileResult result;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return result;
   result.opened = true;
 
   bool ok = true;
@@ -110,8 +108,16 @@ ListFileResult writeListFile(const RubyStore& store, const std::string& path) {
     put("\n");
     result.overflowReported = true;
   }
-  if (std::fclose(file) != 0) ok = false;
+  if (std::fflush(file) != 0) ok = false;
   result.complete = ok;
+  return result;
+}
+
+ListFileResult writeListFile(const RubyStore& store, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return {};
+  ListFileResult result = writeListFile(store, file);
+  if (std::fclose(file) != 0) result.complete = false;
   return result;
 }
 

@@ -30,8 +30,12 @@ struct ListFileResult {
 };
 
 // Writes entries 0 to newest as "base reading\r\n" lines and, when the store
-// overflowed, the overflow line ended by LF alone. Opens `path` for binary
-// writing, emptying it.
+// overflowed, the overflow line ended by LF alone, then flushes `file`,
+// which stays the caller's to close. `complete` tells whether every byte
+// and the flush went through.
+ListFileResult writeListFile(const RubyStore& store, std::FILE* file);
+
+// Opens `path` for binary writing, emptying it, writes the list and closes it.
 ListFileResult writeListFile(const RubyStore& store, const std::string& path);
 
 // The overflow line, without its LF.

@@ -1,5 +1,8 @@
 #include "store/ruby_store.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace kanaro::store {
 
 // Kept bases never overlap in the pool, so their bytes fit in the index.
@@ -7,7 +10,9 @@ static_assert(StringPool::kStorage + 2 <= BaseIndex::kMaxNodes);
 
 // One slot more than the table holds: the scratch slot for an entry begun
 // while the table is full.
-RubyStore::RubyStore() : entries_(kScratch + 1) {}
+RubyStore::RubyStore() : entries_(static_cast<RubyEntry*>(std::calloc(kScratch + 1, sizeof(RubyEntry)))) {
+  if (!entries_) throw std::bad_alloc();
+}
 
 void RubyStore::beginEntry() {
   if (newest_ < kLastSlot) {

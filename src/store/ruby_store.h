@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "store/base_index.h"
 #include "store/string_pool.h"
@@ -102,7 +101,7 @@ class RubyStore {
     return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];
   }
 
-  std::vector<RubyEntry> entries_;
+  std::unique_ptr<RubyEntry[], CallocDeleter> entries_;
   StringPool pool_;
   std::int32_t newest_ = -1;
   std::int32_t searchFloor_ = 0;

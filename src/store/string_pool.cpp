@@ -1,10 +1,13 @@
 #include "store/string_pool.h"
 
 #include <cstring>
+#include <new>
 
 namespace kanaro::store {
 
-StringPool::StringPool() : storage_(new std::uint8_t[kStorage]()) {}
+StringPool::StringPool() : storage_(static_cast<std::uint8_t*>(std::calloc(kStorage, 1))) {
+  if (!storage_) throw std::bad_alloc();
+}
 
 std::string_view StringPool::stringAt(std::size_t offset) const {
   if (offset >= kStorage) return {};

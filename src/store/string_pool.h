@@ -5,12 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 namespace kanaro::store {
 
 using PoolOffset = std::size_t;
+
+// Releases an area that calloc gave. The store takes its large areas from
+// calloc: the system zeroes their pages when they are first touched, so a
+// run pays for the part it uses rather than for all of it.
+struct CallocDeleter {
+  void operator()(void* area) const { std::free(area); }
+};
 
 class StringPool {
  public:
@@ -53,7 +61,7 @@ class StringPool {
   bool droppedBytes() const { return dropped_; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> storage_;
+  std::unique_ptr<std::uint8_t[], CallocDeleter> storage_;
   std::size_t position_ = 0;
   bool dropped_ = false;
 };

@@ -227,6 +227,66 @@ TEST_F(RunConversion, FullTableWithoutListFileStillCounts) {
   EXPECT_EQ(run({"-I"}), kPartlyFailed);
 }
 
+// Gives the dictionary and takes the list file through streams of its own,
+// so that the run touches no file but its output.
+class StreamPlatform : public RecordingPlatform {
+ public:
+  std::optional<std::string> dictionary;  // nothing: it cannot be opened
+  bool listOpens = true;
+  std::string list;  // what the list stream held when it was closed
+
+  std::FILE* openDictionary(const std::string& path) override {
+    events.push_back("openDictionary " + path);
+    if (!dictionary) return nullptr;
+    std::FILE* file = std::tmpfile();
+    std::fwrite(dictionary->data(), 1, dictionary->size(), file);
+    std::rewind(file);
+    return file;
+  }
+  std::FILE* openList(const std::string& path) override {
+    events.push_back("openList " + path);
+    list_ = listOpens ? std::tmpfile() : nullptr;
+    return list_;
+  }
+  bool closeFile(std::FILE* file) override {
+    if (file == list_) {
+      events.push_back("closeList");
+      std::rewind(file);
+      for (int c; (c = std::fgetc(file)) != EOF;) list += static_cast<char>(c);
+    } else {
+      events.push_back("closeDictionary");
+    }
+    return std::fclose(file) == 0;
+  }
+
+ private:
+  std::FILE* list_ = nullptr;
+};
+
+TEST_F(RunConversion, DictionaryAndListFileGoThroughThePlatform) {
+  StreamPlatform streams;
+  streams.clipboard = sj("本と漢字");
+  streams.dictionary = sj("漢字 かんじ\n");
+  EXPECT_EQ(runConversion(streams, {"kanaro", "-D", "-Iwords.txt", "-Llist.txt"}), kDone);
+  EXPECT_EQ(streams.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "openDictionary words.txt", "closeDictionary",
+                                      "openOutput out.txt", "closeOutput", "openList list.txt", "closeList",
+                                      "closeClipboard"}));
+  EXPECT_EQ(readFile("out.txt"), sj("本とかんじ"));
+  EXPECT_EQ(streams.list, sj("漢字 かんじ\r\n"));
+  EXPECT_FALSE(fs::exists("words.txt"));
+  EXPECT_FALSE(fs::exists("list.txt"));
+
+  streams.events.clear();
+  streams.dictionary.reset();
+  streams.listOpens = false;
+  EXPECT_EQ(runConversion(streams, {"kanaro", "-I", "-L"}), kPartlyFailed);
+  EXPECT_EQ(streams.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "openDictionary dic.txt",
+                                      message(messages::kDictionaryNotOpened), "openOutput out.txt", "closeOutput",
+                                      "openList dic.txt", "closeClipboard"}));
+}
+
 TEST_F(RunConversion, ConverterAppRunsThenShowsTheCompletionDialog) {
   platform.clipboardOpens = false;
   ConverterApp app(platform, {"kanaro"});

@@ -122,6 +122,23 @@ TEST(WriteListFile, WritesEveryPairAndTheOverflowLine) {
   fs::remove(path);
 }
 
+TEST(WriteListFile, WritesToAnOpenStreamAndLeavesItOpen) {
+  auto store = std::make_unique<RubyStore>();
+  loadBytes(*store, sj("漢字 かんじ\n本 ほん"));
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const auto result = writeListFile(*store, file);
+  EXPECT_TRUE(result.opened && result.complete);
+  EXPECT_FALSE(result.overflowReported);
+  // The stream is still open: more can be written after the list.
+  EXPECT_GE(std::fputs("end", file), 0);
+  std::rewind(file);
+  std::string written;
+  for (int c; (c = std::fgetc(file)) != EOF;) written += static_cast<char>(c);
+  std::fclose(file);
+  EXPECT_EQ(written, sj("漢字 かんじ\r\n本 ほん\r\nend"));
+}
+
 TEST(WriteListFile, FolderOrMissingFolderIsNotOpened) {
   auto store = std::make_unique<RubyStore>();
   EXPECT_FALSE(writeListFile(*store, fs::temp_directory_path().string()).opened);

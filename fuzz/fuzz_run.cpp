@@ -1,0 +1,150 @@
+#include "fuzz/fuzz_run.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/messages.h"
+#include "app/run_conversion.h"
+#include "store/dictionary.h"
+
+namespace kanaro::fuzz {
+
+FuzzInput splitInput(std::string_view bytes) {
+  FuzzInput input;
+  const std::size_t first = bytes.find(kSectionEnd);
+  if (first == std::string_view::npos) {
+    input.text = bytes;
+    return input;
+  }
+  std::string_view arguments = bytes.substr(0, first);
+  std::string_view rest = bytes.substr(first + kSectionEnd.size());
+  const std::size_t second = rest.find(kSectionEnd);
+  if (second != std::string_view::npos) {
+    input.dictionary = rest.substr(0, second);
+    rest = rest.substr(second + kSectionEnd.size());
+  }
+  input.text = rest;
+
+  while (!arguments.empty()) {
+    const std::size_t end = std::min(arguments.find('\n'), arguments.size());
+    std::string_view argument = arguments.substr(0, end);
+    argument = argument.substr(0, std::min(argument.find('\0'), argument.size()));
+    input.arguments.emplace_back(argument);
+    arguments.remove_prefix(std::min(end + 1, arguments.size()));
+  }
+  return input;
+}
+
+MemoryPlatform::MemoryPlatform(const FuzzInput& input)
+    : input_(input), text_(std::make_unique<std::uint8_t[]>(input.text.size())) {
+  std::copy(input.text.begin(), input.text.end(), text_.get());
+}
+
+MemoryPlatform::~MemoryPlatform() {
+  // A run always closes what it opened; this only matters if it threw.
+  if (output_.file) closeSink(output_);
+  if (list_.file) closeSink(list_);
+  if (dictionary_) std::fclose(dictionary_);
+}
+
+std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText() {
+  return std::span<const std::uint8_t>(text_.get(), input_.text.size());
+}
+
+std::FILE* MemoryPlatform::openSink(Sink& sink) {
+  sink.file = open_memstream(&sink.buffer, &sink.size);
+  return sink.file;
+}
+
+std::string MemoryPlatform::closeSink(Sink& sink) {
+  std::fclose(sink.file);
+  std::string bytes(sink.buffer, sink.size);
+  std::free(sink.buffer);
+  sink = Sink{};
+  return bytes;
+}
+
+std::FILE* MemoryPlatform::openOutput(const std::string& path) {
+  return path.empty() || output_.file ? nullptr : openSink(output_);
+}
+
+bool MemoryPlatform::closeOutput(std::FILE* file) {
+  if (file != output_.file) return std::fclose(file) == 0;
+  output = closeSink(output_);
+  return true;
+}
+
+std::FILE* MemoryPlatform::openDictionary(const std::string& path) {
+  if (path.empty() || !input_.dictionary || dictionary_) return nullptr;
+  // fmemopen only reads the buffer in mode "r".
+  dictionary_ = fmemopen(const_cast<char*>(input_.dictionary->data()), input_.dictionary->size(), "r");
+  return dictionary_;
+}
+
+std::FILE* MemoryPlatform::openList(const std::string& path) {
+  return path.empty() || list_.file ? nullptr : openSink(list_);
+}
+
+bool MemoryPlatform::closeFile(std::FILE* file) {
+  if (file == list_.file) {
+    list = closeSink(list_);
+    return true;
+  }
+  if (file == dictionary_) dictionary_ = nullptr;
+  return std::fclose(file) == 0;
+}
+
+bool MemoryPlatform::runHandOff(int, const std::string&) {
+  ++handOffs;
+  return true;
+}
+
+FuzzRun runWhole(const FuzzInput& input) {
+  std::vector<std::string> arguments{"kanaro"};
+  arguments.insert(arguments.end(), input.arguments.begin(), input.arguments.end());
+  MemoryPlatform platform(input);
+  FuzzRun run;
+  run.status = app::runConversion(platform, arguments);
+  run.messages = std::move(platform.messages);
+  run.output = std::move(platform.output);
+  run.list = std::move(platform.list);
+  run.handOffs = platform.handOffs;
+  return run;
+}
+
+std::vector<std::string> brokenPromises(const FuzzRun& run) {
+  std::vector<std::string> broken;
+  if (run.status != app::kDone && run.status != app::kEndedEarly && run.status != app::kPartlyFailed) {
+    broken.push_back("exit status " + std::to_string(run.status));
+  }
+  if (run.output && run.output->find('\0') != std::string::npos) broken.emplace_back("a zero byte in the output");
+
+  const std::string overflowLine = std::string(store::kOverflowLine) + "\n";
+  const bool overflowShown =
+      std::find(run.messages.begin(), run.messages.end(), app::messages::kListOverflow) != run.messages.end();
+  if (run.list) {
+    const std::string& list = *run.list;
+    if (list.find('\0') != std::string::npos) broken.emplace_back("a zero byte in the list file");
+    // Every pair's line ends with CR LF, so only the report itself can end
+    // the list with the overflow line (a learned pair may hold its text).
+    const bool overflowLast = list.size() >= overflowLine.size() &&
+                              list.compare(list.size() - overflowLine.size(), overflowLine.size(), overflowLine) == 0;
+    if (overflowLast != overflowShown) broken.emplace_back("the overflow line and its message disagree");
+    if (overflowLast && run.status != app::kPartlyFailed && run.status != app::kEndedEarly) {
+      broken.emplace_back("an overflow without exit status 2");
+    }
+    if (!overflowLast && !list.empty() && list.compare(list.size() - 2, 2, "\r\n") != 0) {
+      broken.emplace_back("the list file's last line does not end with CR LF");
+    }
+  } else if (overflowShown) {
+    broken.emplace_back("an overflow message without a list file");
+  }
+  if (run.handOffs > 0 && (!run.output || run.status == app::kEndedEarly)) {
+    broken.emplace_back("a hand-off of an output that is missing or cut off");
+  }
+  if (run.handOffs > 1) broken.emplace_back("more than one hand-off");
+  return broken;
+}
+
+}  // namespace kanaro::fuzz
