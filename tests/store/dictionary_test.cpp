@@ -124,7 +124,7 @@ TEST(WriteListFile, WritesEveryPairAndTheOverflowLine) {
 
 TEST(WriteListFile, WritesToAnOpenStreamAndLeavesItOpen) {
   auto store = std::make_unique<RubyStore>();
-  loadBytes(*store, sj("漢字 かんじ\n本 ほん"));
+  loadDictionaryBytes(*store, sj("漢字 かんじ\n本 ほん"));
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   const auto result = writeListFile(*store, file);
