@@ -93,5 +93,6 @@ if [ "$profile" -eq 1 ]; then
   valgrind --tool=callgrind --callgrind-out-file="$results/callgrind.out" "$pipe" \
     < "$inputs/text-20m.txt" > /dev/null 2> "$results/callgrind.log"
   grep 'refs:' "$results/callgrind.log"
-  callgrind_annotate "$results/callgrind.out" 2> /dev/null | grep -E '^ *[0-9,]+ \(' | head -12 | cut -c1-160
+  # sed reads to the end, so that nothing in the pipe dies of a closed pipe.
+  callgrind_annotate "$results/callgrind.out" 2> /dev/null | grep -E '^ *[0-9,]+ \(' | sed -n 1,12p | cut -c1-160
 fi
