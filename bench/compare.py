@@ -9,9 +9,9 @@ and its wall time is taken around it. The ratio is median(A) / median(B).
 A run that passes the time-out is ended (its peak memory so far read from
 /proc first) and the pair reported as cut off.
 
-Usage: compare.py --spec SPEC.json [--runs 5] [--timeout 900] [--budget 300] [--markdown OUT.md]
+Usage: compare.py --pairs PAIRS.json [--runs 5] [--timeout 900] [--budget 300] [--markdown OUT.md]
 
-SPEC.json: {"comparisons": [{"name": ..., "goal": 1.0 or null,
+PAIRS.json: {"comparisons": [{"name": ..., "goal": 1.0 or null,
             "a": {"argv": [...], "stdin": PATH}, "b": {...}}, ...]}
 """
 import argparse
@@ -107,15 +107,15 @@ def seconds(value):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--spec", required=True)
+    parser.add_argument("--pairs", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=900)
     parser.add_argument("--budget", type=float, default=300, help="seconds after which a pair stops repeating")
     parser.add_argument("--markdown", help="also write the table here")
     args = parser.parse_args()
 
-    with open(args.spec) as f:
-        spec = json.load(f)
+    with open(args.pairs) as f:
+        pairs = json.load(f)
 
     lines = []
 
@@ -129,7 +129,7 @@ def main():
     say("| comparison | A | B | A median | B median | A / B | goal | A peak | B peak | runs |")
     say("|---|---|---|---|---|---|---|---|---|---|")
     notes = []
-    for n, entry in enumerate(spec["comparisons"], 1):
+    for n, entry in enumerate(pairs["comparisons"], 1):
         times, peaks, statuses, cut = compare(entry, args.runs, args.timeout, args.budget)
         goal = entry.get("goal")
         goal_text = f"≤ {goal:g}" if goal is not None else "—"

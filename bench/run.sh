@@ -60,7 +60,7 @@ annotate_text="$inputs/text-20m.txt"
 dict="$inputs/dic.txt"
 
 # The pairs to time: A is the first command, B the second; the ratio is A / B.
-cat > "$results/spec.json" <<JSON
+cat > "$results/pairs.json" <<JSON
 {"comparisons": [
   {"name": "plain run, default options, vs iconv (20 MiB)", "goal": 1.0,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"},
@@ -76,7 +76,7 @@ JSON
 
 echo
 echo "== Whole runs ($(git rev-parse --short HEAD)$([ -n "$(git status --porcelain -- src)" ] && echo ', src changed'))"
-python3 bench/compare.py --spec "$results/spec.json" --runs "$runs" --timeout "$timeout" \
+python3 bench/compare.py --pairs "$results/pairs.json" --runs "$runs" --timeout "$timeout" \
   --markdown "$results/whole-runs.md"
 
 if [ "$engine" -eq 1 ]; then
@@ -93,5 +93,6 @@ if [ "$profile" -eq 1 ]; then
   valgrind --tool=callgrind --callgrind-out-file="$results/callgrind.out" "$pipe" \
     < "$inputs/text-20m.txt" > /dev/null 2> "$results/callgrind.log"
   grep 'refs:' "$results/callgrind.log"
-  callgrind_annotate "$results/callgrind.out" 2> /dev/null | grep -E '^ *[0-9,]+ \(' | head -12 | cut -c1-160
+  # sed reads to the end, so that nothing in the pipe dies of a closed pipe.
+  callgrind_annotate "$results/callgrind.out" 2> /dev/null | grep -E '^ *[0-9,]+ \(' | sed -n 1,12p | cut -c1-160
 fi
