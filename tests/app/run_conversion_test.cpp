@@ -11,6 +11,7 @@
 #include "app/converter_app.h"
 #include "app/messages.h"
 #include "support/sjis.h"
+#include "support/scratch_stream.h"
 
 namespace kanaro::app {
 namespace {
@@ -238,14 +239,14 @@ class StreamPlatform : public RecordingPlatform {
   std::FILE* openDictionary(const std::string& path) override {
     events.push_back("openDictionary " + path);
     if (!dictionary) return nullptr;
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = testing::scratchStream();
     std::fwrite(dictionary->data(), 1, dictionary->size(), file);
     std::rewind(file);
     return file;
   }
   std::FILE* openList(const std::string& path) override {
     events.push_back("openList " + path);
-    list_ = listOpens ? std::tmpfile() : nullptr;
+    list_ = listOpens ? testing::scratchStream() : nullptr;
     return list_;
   }
   bool closeFile(std::FILE* file) override {

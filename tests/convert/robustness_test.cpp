@@ -17,6 +17,7 @@
 #include "store/dictionary.h"
 #include "support/conversion.h"
 #include "support/sjis.h"
+#include "support/scratch_stream.h"
 
 namespace kanaro::convert {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(Robustness, HostileTexts) {
 
 // Loads `bytes` as a dictionary file into `store`.
 void loadBytes(store::RubyStore& store, std::string_view bytes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = testing::scratchStream();
   ASSERT_NE(file, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
@@ -125,7 +126,7 @@ void loadBytes(store::RubyStore& store, std::string_view bytes) {
 
 // The list file that `store` gives.
 std::string listOf(const store::RubyStore& store) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = testing::scratchStream();
   EXPECT_NE(file, nullptr);
   if (!file) return {};
   EXPECT_TRUE(store::writeListFile(store, file).complete);

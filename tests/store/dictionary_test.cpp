@@ -11,6 +11,7 @@
 
 #include "support/conversion.h"
 #include "support/sjis.h"
+#include "support/scratch_stream.h"
 
 namespace kanaro::store {
 namespace {
@@ -125,7 +126,7 @@ TEST(WriteListFile, WritesEveryPairAndTheOverflowLine) {
 TEST(WriteListFile, WritesToAnOpenStreamAndLeavesItOpen) {
   auto store = std::make_unique<RubyStore>();
   loadDictionaryBytes(*store, sj("漢字 かんじ\n本 ほん"));
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = testing::scratchStream();
   ASSERT_NE(file, nullptr);
   const auto result = writeListFile(*store, file);
   EXPECT_TRUE(result.opened && result.complete);

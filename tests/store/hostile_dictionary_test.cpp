@@ -12,6 +12,7 @@
 #include "store/dictionary.h"
 #include "support/conversion.h"
 #include "support/sjis.h"
+#include "support/scratch_stream.h"
 
 namespace kanaro::store {
 namespace {
@@ -20,7 +21,7 @@ using testing::Pairs;
 using testing::sj;
 
 void loadBytes(RubyStore& store, const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = testing::scratchStream();
   ASSERT_NE(file, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
@@ -30,7 +31,7 @@ void loadBytes(RubyStore& store, const std::string& bytes) {
 
 // The list file that `store` gives.
 std::string listOf(const RubyStore& store) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = testing::scratchStream();
   EXPECT_NE(file, nullptr);
   if (!file) return {};
   EXPECT_TRUE(writeListFile(store, file).complete);

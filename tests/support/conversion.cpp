@@ -10,6 +10,7 @@
 #include "convert/scan.h"
 #include "store/dictionary.h"
 #include "support/sjis.h"
+#include "support/scratch_stream.h"
 #include "text/output.h"
 
 namespace kanaro::testing {
@@ -71,7 +72,7 @@ Conversion convert(const std::string& text, const ConverterSettings& settings, s
 }
 
 void loadDictionaryBytes(store::RubyStore& store, const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = scratchStream();
   ASSERT_NE(file, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
