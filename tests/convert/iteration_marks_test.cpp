@@ -19,20 +19,8 @@ using testing::readable;
 using testing::sj;
 using testing::utf8;
 
-struct Case {
-  const char* name;
-  std::string text;  // code page 932
-  std::vector<std::string> options;
-  std::string expected;
-  Pairs learned;
-};
-
-void check(const Case& c) {
-  const testing::Conversion result = convert(c.text, c.options);
-  EXPECT_EQ(utf8(result.output), utf8(c.expected)) << c.name;
-  EXPECT_EQ(result.output, c.expected) << c.name;
-  EXPECT_EQ(readable(result.pairs), readable(c.learned)) << c.name;
-}
+using Case = testing::ConversionCase;
+using testing::check;
 
 // An HTML ruby of exactly the HTML notation's form.
 std::string html(const std::string& base, const std::string& reading) {

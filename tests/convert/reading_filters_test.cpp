@@ -27,20 +27,8 @@ std::string html(const char* base, const char* reading, const char* close = "</r
   return html(sj(base), sj(reading), close);
 }
 
-struct Case {
-  const char* name;
-  std::string text;  // code page 932
-  std::vector<std::string> options;
-  std::string expected;
-  Pairs learned;
-};
-
-void check(const Case& c) {
-  const testing::Conversion result = convert(c.text, c.options);
-  EXPECT_EQ(utf8(result.output), utf8(c.expected)) << c.name;
-  EXPECT_EQ(result.output, c.expected) << c.name;
-  EXPECT_EQ(readable(result.pairs), readable(c.learned)) << c.name;
-}
+using Case = testing::ConversionCase;
+using testing::check;
 
 TEST(ReadingFilters, DropRubies) {
   const Case cases[] = {

@@ -19,20 +19,8 @@ using testing::sj;
 using testing::utf8;
 
 
-struct Case {
-  const char* name;
-  std::string text;  // code page 932
-  std::vector<std::string> options;
-  std::string expected;
-  Pairs learned;
-};
-
-void check(const Case& c) {
-  const testing::Conversion result = convert(c.text, c.options);
-  EXPECT_EQ(utf8(result.output), utf8(c.expected)) << c.name;
-  EXPECT_EQ(result.output, c.expected) << c.name;
-  EXPECT_EQ(readable(result.pairs), readable(c.learned)) << c.name;
-}
+using Case = testing::ConversionCase;
+using testing::check;
 
 const std::string kHtml = sj("<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>");
 

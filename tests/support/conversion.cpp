@@ -85,4 +85,11 @@ Conversion convert(const std::string& text, const std::vector<std::string>& opti
   return convert(text, settingsFrom(options), *store);
 }
 
+void check(const ConversionCase& c) {
+  const Conversion result = convert(c.text, c.options);
+  EXPECT_EQ(utf8(result.output), utf8(c.expected)) << c.name;
+  EXPECT_EQ(result.output, c.expected) << c.name;
+  EXPECT_EQ(readable(result.pairs), readable(c.learned)) << c.name;
+}
+
 }  // namespace kanaro::testing

@@ -44,6 +44,18 @@ void learn(store::RubyStore& store, std::string_view base, std::string_view read
 // The pairs of entries 0 to newest.
 Pairs pairsOf(const store::RubyStore& store);
 
+// One whole conversion and what it must give.
+struct ConversionCase {
+  const char* name;
+  std::string text;  // code page 932
+  std::vector<std::string> options;
+  std::string expected;  // code page 932
+  Pairs learned;
+};
+// Converts the case's text with its options and checks the output, byte for
+// byte, and the learned pairs.
+void check(const ConversionCase& c);
+
 // Pairs written in UTF-8, as code page 932.
 Pairs pairs(std::initializer_list<std::pair<const char*, const char*>> utf8Pairs);
 // Pairs in UTF-8, for messages of failed checks.
