@@ -304,22 +304,7 @@ TEST(RepeatRanges, StopAtTheBound) {
   EXPECT_EQ(fixedStart(7, 5), 7);
 }
 
-// Converts `bytes` as a text of exactly that size, so that a sanitizer
-// build catches a read past its end.
-testing::Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings) {
-  auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
-  std::copy(bytes.begin(), bytes.end(), buffer.get());
-  auto store = std::make_unique<store::RubyStore>();
-  text::StringSink sink;
-  {
-    text::Output out(sink);
-    Converter cv(settings, *store, text::TextView(buffer.get(), bytes.size()), out);
-    scanText(cv);
-    out.flush();
-  }
-  EXPECT_FALSE(store->building());
-  return {sink.bytes, testing::pairsOf(*store)};
-}
+using testing::convertExactly;
 
 // Texts full of marks, cut at every byte: every conversion ends, reads
 // nothing outside its buffer and repeats no byte from outside the text (such

@@ -120,22 +120,9 @@ TEST(RubyReader, TextEndsInsideTheRuby) {
   for (const Case& c : cases) check(c);
 }
 
-// Converts `bytes` as a text of exactly that size, so that a sanitizer
-// build catches a read past its end.
+// The exact-size conversion with the settings that `options` give.
 testing::Conversion convertExactly(std::string_view bytes, const std::vector<std::string>& options) {
-  auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
-  std::copy(bytes.begin(), bytes.end(), buffer.get());
-  auto store = std::make_unique<store::RubyStore>();
-  const ConverterSettings settings = testing::settingsFrom(options);
-  text::StringSink sink;
-  {
-    text::Output out(sink);
-    Converter cv(settings, *store, text::TextView(buffer.get(), bytes.size()), out);
-    scanText(cv);
-    out.flush();
-  }
-  EXPECT_FALSE(store->building());
-  return {sink.bytes, testing::pairsOf(*store)};
+  return testing::convertExactly(bytes, testing::settingsFrom(options));
 }
 
 // A ruby cut at every byte: nothing is learned until the reading has begun;

@@ -6,34 +6,17 @@
 source "$(dirname "${BASH_SOURCE[0]}")/assert.sh"
 kanaro=$(realpath "$1")
 
-for tool in Xvfb xclip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed; skipping"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+if ! have_xvfb; then
+  echo "Xvfb or xclip is not installed; skipping"
+  exit 77
+fi
 
 nl=$'\n'
 completed="変換が完了しました$nl"
-unset WAYLAND_DISPLAY
 
 # --- An X server on a free display, stopped at the end.
-
-xvfb_pid=
-stop_xvfb() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" && wait "$xvfb_pid"; } 2>/dev/null; }
-at_exit stop_xvfb
-Xvfb -displayfd 3 -nolisten tcp -screen 0 320x240x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in {1..100}; do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  cat "$scratch/xvfb.log" >&2
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+start_xvfb
 
 # --- The clipboard's owner: an xclip in the foreground, stopped between cases.
 

@@ -49,7 +49,7 @@ field Description | head -n 1 | grep -q 'ruby (furigana)' || fail "Description: 
 
 # --- Files: exactly these, with these modes, owned by root.
 
-dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3 >"$scratch/contents"
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort --key=3 >"$scratch/contents"
 cat >"$scratch/expected-contents" <<LIST
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
@@ -69,7 +69,7 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/kanaro-pipe.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/kanaro.1.gz
 LIST
-sort -k3 -o "$scratch/expected-contents" "$scratch/expected-contents"
+sort --key=3 -o "$scratch/expected-contents" "$scratch/expected-contents"
 if ! cmp -s "$scratch/contents" "$scratch/expected-contents"; then
   fail "the package's files differ from the expected ones"
   diff "$scratch/expected-contents" "$scratch/contents" >&2 || true

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 
 #include "app/command_line.h"
@@ -83,6 +84,21 @@ void loadDictionaryBytes(store::RubyStore& store, const std::string& bytes) {
 Conversion convert(const std::string& text, const std::vector<std::string>& options) {
   auto store = std::make_unique<store::RubyStore>();
   return convert(text, settingsFrom(options), *store);
+}
+
+Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings) {
+  auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);  // never an empty allocation
+  std::copy(bytes.begin(), bytes.end(), buffer.get());
+  auto store = std::make_unique<store::RubyStore>();
+  kanaro::text::StringSink sink;
+  {
+    kanaro::text::Output out(sink);
+    convert::Converter cv(settings, *store, kanaro::text::TextView(buffer.get(), bytes.size()), out);
+    convert::scanText(cv);
+    out.flush();
+  }
+  if (store->building()) ADD_FAILURE() << "an entry was left half built";
+  return {sink.bytes, pairsOf(*store)};
 }
 
 void check(const ConversionCase& c) {

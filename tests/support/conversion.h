@@ -35,6 +35,10 @@ Conversion convert(const std::string& text, const ConverterSettings& settings, s
 // Loads `bytes` as a dictionary file into `store`.
 void loadDictionaryBytes(store::RubyStore& store, const std::string& bytes);
 
+// Converts `bytes` as a text of exactly that size, copied into a buffer with
+// no terminating zero, so that a sanitizer build catches a read past its end.
+Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings);
+
 // Builds one entry as a ruby does (base, then reading), leaving it to the
 // caller to keep or drop it.
 void buildEntry(store::RubyStore& store, std::string_view base, std::string_view reading);
