@@ -1,7 +1,6 @@
 #include "store/dictionary_index.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace kanaro::store {
 
@@ -10,14 +9,35 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
       newest_(static_cast<std::int32_t>(bases.size()) - 1),
       depth1_(std::size_t{1} << 8, kNoNode),
       depth2_(std::size_t{1} << 16, kNoNode) {
-  // Entry numbers by base, the older first among equal bases. Bases compare
-  // as unsigned bytes, so children come out sorted by byte.
-  std::vector<std::int32_t> order(bases.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    return bases[static_cast<std::size_t>(a)] < bases[static_cast<std::size_t>(b)];
+  // The bases with their entry numbers, sorted by base and, among equal
+  // bases, older first. Bases compare as unsigned bytes, so children come
+  // out sorted by byte. Their first eight bytes, read as one number, settle
+  // most comparisons without reading the bases themselves.
+  struct Item {
+    std::uint64_t head;
+    std::string_view base;
+    std::int32_t entry;
+  };
+  std::vector<Item> items;
+  items.reserve(bases.size());
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    std::uint64_t head = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      head = (head << 8) | (k < bases[i].size() ? static_cast<std::uint8_t>(bases[i][k]) : 0);
+    }
+    items.push_back(Item{head, bases[i], static_cast<std::int32_t>(i)});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.base != b.base) return a.base < b.base;
+    return a.entry < b.entry;
   });
-  const auto baseOf = [&](std::uint32_t at) { return bases[static_cast<std::size_t>(order[at])]; };
+  const auto baseOf = [&](std::uint32_t at) { return items[at].base; };
+  // Byte `depth` of a base that has it.
+  const auto byteOf = [&](std::uint32_t at, std::size_t depth) {
+    return depth < 8 ? static_cast<std::uint8_t>(items[at].head >> (56 - 8 * depth))
+                     : static_cast<std::uint8_t>(items[at].base[depth]);
+  };
 
   // A node still to be given its children: the sorted bases [low, high)
   // all begin with its `depth` bytes. Taken last in, first out, so that
@@ -30,19 +50,19 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
     std::uint32_t high;
     std::size_t depth;
   };
-  std::vector<Pending> pending{{kRoot, 0, static_cast<std::uint32_t>(order.size()), 0}};
+  std::vector<Pending> pending{{kRoot, 0, static_cast<std::uint32_t>(items.size()), 0}};
   std::vector<Pending> children;
   while (!pending.empty()) {
     const Pending at = pending.back();
     pending.pop_back();
     std::uint32_t i = at.low;
     // Bases of exactly `depth` bytes sort first; the last is the newest.
-    for (; i < at.high && baseOf(i).size() == at.depth; ++i) nodes_[at.node].newest = order[i];
+    for (; i < at.high && baseOf(i).size() == at.depth; ++i) nodes_[at.node].newest = items[i].entry;
     children.clear();
     while (i < at.high) {
-      const auto b = static_cast<std::uint8_t>(baseOf(i)[at.depth]);
+      const std::uint8_t b = byteOf(i, at.depth);
       const std::uint32_t low = i;
-      while (i < at.high && static_cast<std::uint8_t>(baseOf(i)[at.depth]) == b) ++i;
+      while (i < at.high && byteOf(i, at.depth) == b) ++i;
       const auto node = static_cast<Node>(nodes_.size());
       Record record;
       record.byte = b;

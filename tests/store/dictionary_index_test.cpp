@@ -65,7 +65,7 @@ TEST(DictionaryIndex, EachNodeHoldsTheNewestEntryOfItsBase) {
   EXPECT_EQ(index.nodeCount(), 7u);
 }
 
-// Random bases over an alphabet wide enough that some nodes have more
+// Random bases, some longer than eight bytes, over an alphabet wide enough that some nodes have more
 // children than are searched one by one, with bytes on both sides of 0x80:
 // every base and every prefix leads where a plain map says.
 TEST(DictionaryIndex, AgreesWithAMapOfTheBases) {
@@ -79,7 +79,7 @@ TEST(DictionaryIndex, AgreesWithAMapOfTheBases) {
     std::set<std::string> prefixes;
     for (std::size_t i = 0; i < count; ++i) {
       std::string base;
-      const int length = static_cast<int>(rng() % 7);
+      const int length = static_cast<int>(rng() % 12);
       // A narrow alphabet at times, so that equal bases and shared
       // prefixes are common.
       const std::size_t width = rng() % 2 ? alphabet.size() : 3;
