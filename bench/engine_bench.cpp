@@ -23,6 +23,7 @@
 #include "convert/annotation_search.h"
 #include "convert/auto_annotate.h"
 #include "convert/converter.h"
+#include "convert/indexed_search.h"
 #include "convert/scan.h"
 #include "settings/converter_settings.h"
 #include "store/dictionary.h"
@@ -114,9 +115,8 @@ void scanBenchmark(benchmark::State& state, const std::string* text, std::vector
   state.counters["output_bytes"] = static_cast<double>(written);
 }
 
-// The searches automatic annotation can use. A search added to the engine
-// (an index over the bases, say) gets a row here, and the search benchmark
-// below then times it against the others on the same positions.
+// The searches automatic annotation can use: the search benchmark below
+// times each on the same positions.
 using Search = std::optional<kanaro::convert::Match> (*)(const kanaro::text::TextView&, kanaro::text::Pos,
                                                           const RubyStore&, const ConverterSettings&);
 struct SearchChoice {
@@ -125,6 +125,7 @@ struct SearchChoice {
 };
 constexpr SearchChoice kSearches[] = {
     {"linear", kanaro::convert::findAnnotation},
+    {"indexed", kanaro::convert::findAnnotationIndexed},
 };
 
 // The annotation search alone, at every position of `text` where a
@@ -154,6 +155,20 @@ void searchBenchmark(benchmark::State& state, const std::string* text, Search se
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * positions.size()));
   state.counters["positions"] = static_cast<double>(positions.size());
   state.counters["matches"] = static_cast<double>(found);
+}
+
+// Building the index over the dictionary's 100,000 bases, as the first
+// search of a run does.
+void indexBenchmark(benchmark::State& state, std::string dictionaryPath) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = storeWithDictionary(dictionaryPath);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store->baseIndex().newest());
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
 }
 
 // Reading the dictionary file into an empty store.
@@ -197,6 +212,7 @@ void registerBenchmarks(const Inputs& in) {
         ->Unit(kMillisecond);
   }
   benchmark::RegisterBenchmark("LoadDictionary", loadBenchmark, in.dictionaryPath)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("IndexDictionary", indexBenchmark, in.dictionaryPath)->Unit(kMillisecond);
 }
 
 }  // namespace

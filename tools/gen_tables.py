@@ -96,6 +96,7 @@ HEADER = """\
 
 #include "text/tables.h"
 
+#include <array>
 #include <cstddef>
 
 namespace kanaro::text {
@@ -106,8 +107,37 @@ FOOTER = """\
 }  // namespace kanaro::text
 """
 
+PRESENCE = """\
+// One bit for each character a table holds, so that lookup turns away a
+// character that no entry holds without searching the table.
+struct Presence {
+  const std::uint8_t* entries;
+  std::array<std::uint64_t, 1024> bits;
+};
+
+template <std::size_t N>
+constexpr Presence presenceOf(const std::uint8_t (&entries)[N]) {
+  Presence presence{entries, {}};
+  for (std::size_t i = 0; i + 1 < N; i += 2) {
+    const std::size_t code = (std::size_t{entries[i]} << 8) | entries[i + 1];
+    presence.bits[code / 64] |= std::uint64_t{1} << (code % 64);
+  }
+  return presence;
+}
+
+constexpr Presence kPresence[] = {
+@PRESENCE@
+};
+"""
+
 LOOKUP = """\
 std::optional<std::size_t> lookup(CharTable table, std::uint8_t b1, std::uint8_t b2) {
+  const std::size_t code = (std::size_t{b1} << 8) | b2;
+  for (const Presence& presence : kPresence) {
+    if (presence.entries != table.data()) continue;
+    if ((presence.bits[code / 64] >> (code % 64) & 1) == 0) return std::nullopt;
+    break;
+  }
   for (std::size_t i = 0; i + 1 < table.size(); i += 2) {
     if (table[i] == b1 && table[i + 1] == b2) return i / 2;
   }
@@ -155,6 +185,8 @@ def generate():
     for name, array_name, chars, _, comment in TABLES:
         rows = name in ("oldForms", "newForms")
         parts.append("\n" + array(array_name, chars, encode(name, chars), comment, rows))
+    presence = "\n".join(f"    presenceOf({array_name})," for _, array_name, _, _, _ in TABLES)
+    parts.append("\n" + PRESENCE.replace("@PRESENCE@", presence))
     parts.append("\n}  // namespace\n\n")
     for name, array_name, _, _, _ in TABLES:
         parts.append(f"constinit const CharTable {name}{{{array_name}}};\n")

@@ -4,9 +4,14 @@ namespace kanaro::convert {
 
 std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, const store::RubyStore& store,
                                            const ConverterSettings& settings) {
-  const store::BaseIndex& index = store.baseIndex();
+  // Both parts of the index are walked side by side: every entry of the
+  // learned part is newer than every entry of the dictionary part.
+  const store::DictionaryIndex& dictionary = store.dictionaryIndex();
+  const store::BaseIndex& learned = store.baseIndex();
+  store::DictionaryIndex::Node fixedNode = store::DictionaryIndex::kRoot;
+  store::BaseIndex::Node learnedNode = store::BaseIndex::kRoot;
+  std::uint8_t first = 0;
   std::optional<Match> best;
-  store::BaseIndex::Node node = store::BaseIndex::kRoot;
   // j base bytes matched, the next one compared with the text at `at`: the
   // steps of matchBaseAt, which are the same for every base.
   for (Pos j = 0, at = p;; ++j, ++at) {
@@ -16,12 +21,20 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
     // The bases of j bytes all match here with the same length, so they are
     // all accepted or all turned down; the newest of them is the candidate.
     if (acceptsMatch(text, p, j, settings)) {
-      const std::int32_t entry = index.newestAt(node);
-      if (entry >= store.searchFloor() && (!best || entry > best->entry)) best = Match{entry, j, at - p - j};
+      std::int32_t entry = learnedNode == store::BaseIndex::kNoNode ? -1 : learned.newestAt(learnedNode);
+      if (entry < 0 && fixedNode != store::DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
+      if (entry >= 0 && entry >= store.searchFloor() && (!best || entry > best->entry)) {
+        best = Match{entry, j, at - p - j};
+      }
     }
     // No base holds a zero byte, so the walk ends at the end of the text.
-    node = index.child(node, text.at(at));
-    if (node == store::BaseIndex::kNoNode) break;
+    const std::uint8_t b = text.at(at);
+    if (j == 0) first = b;
+    if (learnedNode != store::BaseIndex::kNoNode) learnedNode = learned.child(learnedNode, b);
+    if (fixedNode != store::DictionaryIndex::kNoNode) {
+      fixedNode = dictionary.childAt(fixedNode, static_cast<std::size_t>(j), first, b);
+    }
+    if (learnedNode == store::BaseIndex::kNoNode && fixedNode == store::DictionaryIndex::kNoNode) break;
   }
   return best;
 }

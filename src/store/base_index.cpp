@@ -7,8 +7,9 @@ constexpr int kInitialSlotBits = 10;
 
 }  // namespace
 
-BaseIndex::BaseIndex()
+BaseIndex::BaseIndex(std::int32_t firstEntry)
     : nodes_{NodeRecord{0, -1}, NodeRecord{0, -1}},
+      firstEntry_(firstEntry),
       slots_(std::size_t{1} << kInitialSlotBits),
       mask_(slots_.size() - 1),
       shift_(64 - kInitialSlotBits) {}

@@ -22,7 +22,9 @@ class BaseIndex {
   // byte of an indexed base, so this bounds the bytes of all bases.
   static constexpr std::size_t kMaxNodes = std::size_t{1} << 24;
 
-  BaseIndex();
+  // Entries are numbered from firstEntry on: the older ones are in another
+  // index.
+  explicit BaseIndex(std::int32_t firstEntry = 0);
 
   // The node for the bytes of `node` followed by b; kNoNode when no indexed
   // base begins with them. Costs one hash probe, rarely more.
@@ -38,18 +40,19 @@ class BaseIndex {
   // -1 when none is.
   std::int32_t newestAt(Node node) const { return nodes_[node].newest; }
 
-  // Entries 0 to newest() are indexed; -1 when none is.
-  std::int32_t newest() const { return static_cast<std::int32_t>(entries_.size()) - 1; }
+  // Entries firstEntry to newest() are indexed; firstEntry - 1 when none is.
+  std::int32_t newest() const { return firstEntry_ + static_cast<std::int32_t>(entries_.size()) - 1; }
   // Adds entry newest() + 1 with its base. Costs one step per byte of it.
   // REQUIRES: the bases of all indexed entries together stay below
   // kMaxNodes - 2 bytes.
   // Example: push("漢字") after push("漢") adds the nodes of 字's two bytes.
   void push(std::string_view base);
   // Removes the newest entry and the nodes that only it needed.
+  // REQUIRES: an entry is indexed.
   void pop();
-  // Removes every entry above `index`.
+  // Removes every entry above `index`, down to the first at most.
   void popAbove(std::int32_t index) {
-    while (newest() > index) pop();
+    while (newest() > index && !entries_.empty()) pop();
   }
 
   // Nodes in use, the root included.
@@ -76,6 +79,7 @@ class BaseIndex {
 
   // Node 0 is unused, so that a slot's zero means empty; node 1 is the root.
   std::vector<NodeRecord> nodes_;
+  std::int32_t firstEntry_;
   std::vector<EntryRecord> entries_;
   // Open addressing with linear probing: each slot holds a node's key in its
   // upper half and its number in the lower. Nodes are only ever removed

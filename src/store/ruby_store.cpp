@@ -1,7 +1,10 @@
 #include "store/ruby_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string_view>
+#include <vector>
 
 namespace kanaro::store {
 
@@ -81,13 +84,26 @@ void RubyStore::endDictionary() {
   dictionaryEnd_ = pool_.position();
 }
 
+const DictionaryIndex& RubyStore::dictionaryIndex() const {
+  buildIndex();
+  return *dictionaryIndex_;
+}
+
 const BaseIndex& RubyStore::baseIndex() const {
-  if (!index_) {
-    index_ = std::make_unique<BaseIndex>();
-    const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
-    for (std::int32_t i = 0; i <= lastKept; ++i) index_->push(base(i));
-  }
+  buildIndex();
   return *index_;
+}
+
+void RubyStore::buildIndex() const {
+  if (index_) return;
+  const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
+  const std::int32_t lastFixed = dictionaryLast_ ? std::min({*dictionaryLast_, kLastSlot - 1, lastKept}) : -1;
+  std::vector<std::string_view> bases;
+  bases.reserve(static_cast<std::size_t>(lastFixed + 1));
+  for (std::int32_t i = 0; i <= lastFixed; ++i) bases.push_back(base(i));
+  dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
+  index_ = std::make_unique<BaseIndex>(lastFixed + 1);
+  for (std::int32_t i = lastFixed + 1; i <= lastKept; ++i) index_->push(base(i));
 }
 
 bool RubyStore::overflowed() const {

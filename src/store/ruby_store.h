@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "store/base_index.h"
+#include "store/dictionary_index.h"
 #include "store/string_pool.h"
 
 namespace kanaro::store {
@@ -87,9 +88,16 @@ class RubyStore {
   const StringPool& pool() const { return pool_; }
 
   // The index over the bases of entries 0 to newest(), the entry being
-  // built left out. Built at the first call, from the entries there are
-  // then, and kept in step with every change of the table after that, so
-  // that a run that never searches never pays for it.
+  // built left out, in two parts. The dictionary's entries below the last
+  // slot, which stay for the whole run (a reset goes back to the
+  // dictionary's last entry, or to the one below the last slot when a text's
+  // entry took that), are in dictionaryIndex(), built once and laid out for
+  // speed; every later entry is in baseIndex(), whose entries are numbered
+  // on from there. Both are built at the first call of either, from the
+  // entries there are then, and baseIndex() is kept in step with every
+  // change of the table after that, so that a run that never searches never
+  // pays for them.
+  const DictionaryIndex& dictionaryIndex() const;
   const BaseIndex& baseIndex() const;
 
  private:
@@ -111,7 +119,10 @@ class RubyStore {
   bool dictionarySlotReplaced_ = false;
   Building building_ = Building::none;
   bool beganWhileFull_ = false;
+  void buildIndex() const;
+
   // A cache of what the table holds, hence mutable: see baseIndex().
+  mutable std::unique_ptr<DictionaryIndex> dictionaryIndex_;
   mutable std::unique_ptr<BaseIndex> index_;
 };
 

@@ -91,6 +91,20 @@ TEST(BaseIndex, PopAboveKeepsTheEntriesUpToTheIndex) {
   EXPECT_EQ(index.nodeCount(), 1u);
 }
 
+// Entries numbered on from those of another index.
+TEST(BaseIndex, NumbersEntriesFromTheFirstGiven) {
+  BaseIndex index(5);
+  EXPECT_EQ(index.newest(), 4);
+  index.push("a");
+  index.push("ab");
+  EXPECT_EQ(index.newest(), 6);
+  EXPECT_EQ(newestWith(index, "a"), 5);
+  EXPECT_EQ(newestWith(index, "ab"), 6);
+  index.popAbove(-1);  // pops its own entries only
+  EXPECT_EQ(index.newest(), 4);
+  EXPECT_EQ(index.nodeCount(), 1u);
+}
+
 // Random pushes and pops against a plain list of the bases: the slots grow
 // several times and nodes are taken out of full probe runs, and every base
 // of the list, and every base popped, must still be found as it should.

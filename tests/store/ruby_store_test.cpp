@@ -196,22 +196,31 @@ TEST(RubyStore, OverflowIsReportedOnceAnEntryBeganWhileTheTableWasFull) {
   EXPECT_TRUE(s->overflowed()) << "a pair was lost";
 }
 
-// The index holds exactly the kept entries 0 to newest: walking each base
-// ends at a node whose newest entry is the newest entry with that base.
+// The newest entry with `base` in the store's index: the learned part's
+// when it holds one, the dictionary part's otherwise; -1 when neither does.
+std::int32_t indexedNewest(const RubyStore& s, const std::string& base) {
+  BaseIndex::Node learned = BaseIndex::kRoot;
+  DictionaryIndex::Node fixed = DictionaryIndex::kRoot;
+  for (char c : base) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (learned != BaseIndex::kNoNode) learned = s.baseIndex().child(learned, b);
+    if (fixed != DictionaryIndex::kNoNode) fixed = s.dictionaryIndex().child(fixed, b);
+  }
+  const std::int32_t newest = learned == BaseIndex::kNoNode ? -1 : s.baseIndex().newestAt(learned);
+  if (newest >= 0) return newest;
+  return fixed == DictionaryIndex::kNoNode ? -1 : s.dictionaryIndex().newestAt(fixed);
+}
+
+// The index holds exactly the kept entries 0 to newest: each base leads to
+// the newest entry with that base, and the learned part numbers its entries
+// on from the dictionary part's.
 void expectIndexInStep(const RubyStore& s) {
-  const BaseIndex& index = s.baseIndex();
   const std::int32_t lastKept = s.building() && s.newest() >= 0 ? s.newest() - 1 : s.newest();
-  ASSERT_EQ(index.newest(), lastKept);
+  ASSERT_EQ(s.baseIndex().newest(), lastKept);
+  ASSERT_LE(s.dictionaryIndex().newest(), lastKept);
   std::map<std::string, std::int32_t> newest;
   for (std::int32_t i = 0; i <= lastKept; ++i) newest[std::string(s.base(i))] = i;
-  for (const auto& [base, entry] : newest) {
-    BaseIndex::Node node = BaseIndex::kRoot;
-    for (char c : base) {
-      node = index.child(node, static_cast<std::uint8_t>(c));
-      ASSERT_NE(node, BaseIndex::kNoNode) << base;
-    }
-    EXPECT_EQ(index.newestAt(node), entry) << base;
-  }
+  for (const auto& [base, entry] : newest) EXPECT_EQ(indexedNewest(s, base), entry) << base;
 }
 
 TEST(RubyStoreIndex, FollowsLearnDropAndForgetWithoutDictionary) {
@@ -269,6 +278,36 @@ TEST(RubyStoreIndex, FollowsTheFullTable) {
   expectIndexInStep(*s);
   learn(*s, "u", "z");
   expectIndexInStep(*s);
+}
+
+// Which part of the index holds an entry: the dictionary part takes the
+// dictionary's entries that stay for the whole run, and nothing else.
+TEST(RubyStoreIndex, DictionaryPartHoldsTheEntriesThatStay) {
+  const struct {
+    const char* name;
+    int dictionaryLines;  // -1: no dictionary
+    bool builtFirst;      // index built before anything was learned
+    std::int32_t dictionaryPartNewest;
+  } cases[] = {
+      {"no dictionary", -1, false, -1},
+      {"dictionary", 3, false, 2},
+      {"empty dictionary", 0, false, -1},
+      {"index built before the dictionary", 3, true, -1},
+      // The dictionary's last slot may be replaced by an entry of the text.
+      {"dictionary up to the last slot", RubyStore::kLastSlot + 1, false, RubyStore::kLastSlot - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = emptyStore();
+    if (c.builtFirst) s->baseIndex();
+    for (int i = 0; i < c.dictionaryLines; ++i) learn(*s, "d" + std::to_string(i % 1000), "r");
+    if (c.dictionaryLines >= 0) s->endDictionary();
+    learn(*s, "t", "x");
+    EXPECT_EQ(s->dictionaryIndex().newest(), c.dictionaryPartNewest);
+    expectIndexInStep(*s);
+    s->forgetLearned();
+    expectIndexInStep(*s);
+  }
 }
 
 TEST(RubyStoreIndex, NeverHoldsAnEntryThatOverflowedThePool) {

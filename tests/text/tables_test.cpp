@@ -252,5 +252,26 @@ TEST(Lookup, ComparesWholeEntriesOnly) {
             std::nullopt);
 }
 
+// The quick refusal of characters a table does not hold never changes an
+// answer: every two-byte value gives what a plain search of the entries
+// gives, in each table and in a table of our own.
+TEST(Lookup, AgreesWithASearchOfTheEntriesForEveryCharacter) {
+  static constexpr std::uint8_t kOwn[] = {0x82, 0xA0, 0x41, 0x42, 0x82, 0xA0};
+  const CharTable tables[] = {unvoicedKana,  voicedKana, smallKana, katakanaTable,
+                              hiraganaTable, oldForms,   newForms,  CharTable{kOwn}};
+  for (const CharTable table : tables) {
+    for (int b1 = 0; b1 < 256; ++b1) {
+      for (int b2 = 0; b2 < 256; ++b2) {
+        std::optional<std::size_t> expected;
+        for (std::size_t i = 0; i + 1 < table.size() && !expected; i += 2) {
+          if (table[i] == b1 && table[i + 1] == b2) expected = i / 2;
+        }
+        ASSERT_EQ(lookup(table, static_cast<std::uint8_t>(b1), static_cast<std::uint8_t>(b2)), expected)
+            << std::hex << b1 << " " << b2 << " in a table of " << std::dec << table.size() / 2;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kanaro::text

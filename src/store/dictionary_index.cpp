@@ -1,0 +1,89 @@
+#include "store/dictionary_index.h"
+
+#include <algorithm>
+
+namespace kanaro::store {
+
+DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
+    : nodes_(1),
+      newest_(static_cast<std::int32_t>(bases.size()) - 1),
+      depth1_(std::size_t{1} << 8, kNoNode),
+      depth2_(std::size_t{1} << 16, kNoNode) {
+  // The bases with their entry numbers, sorted by base and, among equal
+  // bases, older first. Bases compare as unsigned bytes, so children come
+  // out sorted by byte. Their first eight bytes, read as one number, settle
+  // most comparisons without reading the bases themselves.
+  struct Item {
+    std::uint64_t head;
+    std::string_view base;
+    std::int32_t entry;
+  };
+  std::vector<Item> items;
+  items.reserve(bases.size());
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    std::uint64_t head = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      head = (head << 8) | (k < bases[i].size() ? static_cast<std::uint8_t>(bases[i][k]) : 0);
+    }
+    items.push_back(Item{head, bases[i], static_cast<std::int32_t>(i)});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.base != b.base) return a.base < b.base;
+    return a.entry < b.entry;
+  });
+  const auto baseOf = [&](std::uint32_t at) { return items[at].base; };
+  // Byte `depth` of a base that has it.
+  const auto byteOf = [&](std::uint32_t at, std::size_t depth) {
+    return depth < 8 ? static_cast<std::uint8_t>(items[at].head >> (56 - 8 * depth))
+                     : static_cast<std::uint8_t>(items[at].base[depth]);
+  };
+
+  // A node still to be given its children: the sorted bases [low, high)
+  // all begin with its `depth` bytes. Taken last in, first out, so that
+  // every node's children are laid out right after those of the node
+  // before it in the walk order, and a base longer than the stack is deep
+  // costs no deeper stack.
+  struct Pending {
+    Node node;
+    std::uint32_t low;
+    std::uint32_t high;
+    std::size_t depth;
+  };
+  std::vector<Pending> pending{{kRoot, 0, static_cast<std::uint32_t>(items.size()), 0}};
+  std::vector<Pending> children;
+  while (!pending.empty()) {
+    const Pending at = pending.back();
+    pending.pop_back();
+    std::uint32_t i = at.low;
+    // Bases of exactly `depth` bytes sort first; the last is the newest.
+    for (; i < at.high && baseOf(i).size() == at.depth; ++i) nodes_[at.node].newest = items[i].entry;
+    children.clear();
+    while (i < at.high) {
+      const std::uint8_t b = byteOf(i, at.depth);
+      const std::uint32_t low = i;
+      while (i < at.high && byteOf(i, at.depth) == b) ++i;
+      const auto node = static_cast<Node>(nodes_.size());
+      Record record;
+      record.byte = b;
+      nodes_.push_back(record);
+      children.push_back(Pending{node, low, i, at.depth + 1});
+    }
+    if (children.empty()) continue;
+    nodes_[at.node].firstChild = children.front().node;
+    nodes_[at.node].childCount = static_cast<std::uint16_t>(children.size());
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+
+  const Record& root = nodes_[kRoot];
+  for (Node one = root.firstChild; one < root.firstChild + root.childCount; ++one) {
+    const std::uint8_t first = nodes_[one].byte;
+    depth1_[first] = one;
+    const Record& record = nodes_[one];
+    for (Node two = record.firstChild; two < record.firstChild + record.childCount; ++two) {
+      depth2_[(std::size_t{first} << 8) | nodes_[two].byte] = two;
+    }
+  }
+}
+
+}  // namespace kanaro::store

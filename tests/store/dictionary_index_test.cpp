@@ -1,0 +1,119 @@
+#include "store/dictionary_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/sjis.h"
+
+namespace kanaro::store {
+namespace {
+
+using testing::sj;
+
+// Walks `bytes` from the root with child(), and again with childAt(), and
+// requires both walks to agree; kNoNode when they leave the trie.
+DictionaryIndex::Node nodeOf(const DictionaryIndex& index, const std::string& bytes) {
+  DictionaryIndex::Node node = DictionaryIndex::kRoot;
+  DictionaryIndex::Node direct = DictionaryIndex::kRoot;
+  for (std::size_t depth = 0; depth < bytes.size(); ++depth) {
+    const auto b = static_cast<std::uint8_t>(bytes[depth]);
+    node = index.child(node, b);
+    direct = index.childAt(direct, depth, static_cast<std::uint8_t>(bytes[0]), b);
+    EXPECT_EQ(node, direct) << "depth " << depth;
+    if (node == DictionaryIndex::kNoNode) break;
+  }
+  return node;
+}
+
+std::int32_t newestWith(const DictionaryIndex& index, const std::string& bytes) {
+  const DictionaryIndex::Node node = nodeOf(index, bytes);
+  return node == DictionaryIndex::kNoNode ? -1 : index.newestAt(node);
+}
+
+DictionaryIndex indexOf(const std::vector<std::string>& bases) {
+  const std::vector<std::string_view> views(bases.begin(), bases.end());
+  return DictionaryIndex(views);
+}
+
+TEST(DictionaryIndex, EmptyHoldsTheRootAlone) {
+  const DictionaryIndex index;
+  EXPECT_EQ(index.newest(), -1);
+  EXPECT_EQ(index.nodeCount(), 1u);
+  EXPECT_EQ(index.newestAt(DictionaryIndex::kRoot), -1);
+  EXPECT_EQ(index.child(DictionaryIndex::kRoot, 0x8A), DictionaryIndex::kNoNode);
+  EXPECT_EQ(index.childAt(DictionaryIndex::kRoot, 0, 0x8A, 0x8A), DictionaryIndex::kNoNode);
+}
+
+TEST(DictionaryIndex, EachNodeHoldsTheNewestEntryOfItsBase) {
+  const auto index = indexOf({sj("漢字"), sj("漢"), sj("漢字"), "", sj("本")});
+  EXPECT_EQ(index.newest(), 4);
+  EXPECT_EQ(newestWith(index, sj("漢字")), 2);
+  EXPECT_EQ(newestWith(index, sj("漢")), 1);
+  EXPECT_EQ(newestWith(index, ""), 3);
+  EXPECT_EQ(newestWith(index, sj("本")), 4);
+  EXPECT_EQ(newestWith(index, sj("漢").substr(0, 1)), -1) << "a prefix no base ends at";
+  EXPECT_EQ(nodeOf(index, sj("漢字本")), DictionaryIndex::kNoNode);
+  EXPECT_EQ(nodeOf(index, sj("字")), DictionaryIndex::kNoNode);
+  // The root, 漢's two bytes, 字's two and 本's two.
+  EXPECT_EQ(index.nodeCount(), 7u);
+}
+
+// Random bases, some longer than eight bytes, over an alphabet wide enough that some nodes have more
+// children than are searched one by one, with bytes on both sides of 0x80:
+// every base and every prefix leads where a plain map says.
+TEST(DictionaryIndex, AgreesWithAMapOfTheBases) {
+  std::mt19937 rng(11);
+  std::string alphabet;
+  for (int b = 1; b < 256; b += 7) alphabet += static_cast<char>(b);
+  alphabet += "\x7F\x80\xFF";
+  for (const std::size_t count : {1u, 9u, 300u, 5000u}) {
+    std::vector<std::string> bases;
+    std::map<std::string, std::int32_t> newest;
+    std::set<std::string> prefixes;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string base;
+      const int length = static_cast<int>(rng() % 12);
+      // A narrow alphabet at times, so that equal bases and shared
+      // prefixes are common.
+      const std::size_t width = rng() % 2 ? alphabet.size() : 3;
+      for (int k = 0; k < length; ++k) base += alphabet[rng() % width];
+      newest[base] = static_cast<std::int32_t>(bases.size());
+      for (std::size_t k = 0; k <= base.size(); ++k) prefixes.insert(base.substr(0, k));
+      bases.push_back(base);
+    }
+    const auto index = indexOf(bases);
+    ASSERT_EQ(index.newest(), static_cast<std::int32_t>(count) - 1);
+    EXPECT_EQ(index.nodeCount(), prefixes.size());
+    for (const std::string& prefix : prefixes) {
+      const auto it = newest.find(prefix);
+      ASSERT_EQ(newestWith(index, prefix), it == newest.end() ? -1 : it->second) << count;
+      // Each byte that no base continues the prefix with leads nowhere.
+      for (int b = 1; b < 256; ++b) {
+        const std::string longer = prefix + static_cast<char>(b);
+        if (!prefixes.count(longer)) {
+          ASSERT_EQ(nodeOf(index, longer), DictionaryIndex::kNoNode);
+        }
+      }
+    }
+  }
+}
+
+// A base as long as a dictionary line may be: building and walking it takes
+// no stack that grows with its length.
+TEST(DictionaryIndex, TakesAVeryLongBase) {
+  const std::string longBase(2'000'000, 'a');
+  const auto index = indexOf({longBase, "ab"});
+  EXPECT_EQ(index.nodeCount(), longBase.size() + 2);
+  EXPECT_EQ(newestWith(index, longBase), 0);
+  EXPECT_EQ(newestWith(index, "ab"), 1);
+}
+
+}  // namespace
+}  // namespace kanaro::store
