@@ -55,6 +55,22 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
   while (!pending.empty()) {
     const Pending at = pending.back();
     pending.pop_back();
+    // One base: the rest of it is a chain of nodes of one child each.
+    if (at.high - at.low == 1) {
+      const std::size_t size = baseOf(at.low).size();
+      Node node = at.node;
+      for (std::size_t depth = at.depth; depth < size; ++depth) {
+        const auto next = static_cast<Node>(nodes_.size());
+        Record record;
+        record.byte = byteOf(at.low, depth);
+        nodes_.push_back(record);
+        nodes_[node].firstChild = next;
+        nodes_[node].childCount = 1;
+        node = next;
+      }
+      nodes_[node].newest = items[at.low].entry;
+      continue;
+    }
     std::uint32_t i = at.low;
     // Bases of exactly `depth` bytes sort first; the last is the newest.
     for (; i < at.high && baseOf(i).size() == at.depth; ++i) nodes_[at.node].newest = items[i].entry;
