@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +76,8 @@ TEST(DictionaryIndex, AgreesWithAMapOfTheBases) {
   for (const std::size_t count : {1u, 9u, 300u, 5000u}) {
     std::vector<std::string> bases;
     std::map<std::string, std::int32_t> newest;
-    std::set<std::string> prefixes;
+    // Each prefix of a base, with the bytes that bases continue it with.
+    std::map<std::string, std::bitset<256>> prefixes;
     for (std::size_t i = 0; i < count; ++i) {
       std::string base;
       const int length = static_cast<int>(rng() % 12);
@@ -85,21 +86,28 @@ TEST(DictionaryIndex, AgreesWithAMapOfTheBases) {
       const std::size_t width = rng() % 2 ? alphabet.size() : 3;
       for (int k = 0; k < length; ++k) base += alphabet[rng() % width];
       newest[base] = static_cast<std::int32_t>(bases.size());
-      for (std::size_t k = 0; k <= base.size(); ++k) prefixes.insert(base.substr(0, k));
+      for (std::size_t k = 0; k <= base.size(); ++k) {
+        auto& continuations = prefixes[base.substr(0, k)];
+        if (k < base.size()) continuations.set(static_cast<std::uint8_t>(base[k]));
+      }
       bases.push_back(base);
     }
     const auto index = indexOf(bases);
     ASSERT_EQ(index.newest(), static_cast<std::int32_t>(count) - 1);
     EXPECT_EQ(index.nodeCount(), prefixes.size());
-    for (const std::string& prefix : prefixes) {
+    for (const auto& [prefix, continuations] : prefixes) {
       const auto it = newest.find(prefix);
       ASSERT_EQ(newestWith(index, prefix), it == newest.end() ? -1 : it->second) << count;
-      // Each byte that no base continues the prefix with leads nowhere.
-      for (int b = 1; b < 256; ++b) {
-        const std::string longer = prefix + static_cast<char>(b);
-        if (!prefixes.count(longer)) {
-          ASSERT_EQ(nodeOf(index, longer), DictionaryIndex::kNoNode);
-        }
+      // From the prefix's node, exactly the bytes that some base continues
+      // it with lead on, by either lookup.
+      const DictionaryIndex::Node node = nodeOf(index, prefix);
+      const auto first = static_cast<std::uint8_t>(prefix.empty() ? 0 : prefix[0]);
+      for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const bool continues = continuations.test(byte);
+        const DictionaryIndex::Node next = index.child(node, byte);
+        ASSERT_EQ(next != DictionaryIndex::kNoNode, continues) << count << " " << b;
+        ASSERT_EQ(index.childAt(node, prefix.size(), first, byte), next);
       }
     }
   }
