@@ -40,10 +40,9 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
   };
 
   // A node still to be given its children: the sorted bases [low, high)
-  // all begin with its `depth` bytes. Taken last in, first out, so that
-  // every node's children are laid out right after those of the node
-  // before it in the walk order, and a base longer than the stack is deep
-  // costs no deeper stack.
+  // all begin with its `depth` bytes. Taken last in, first out, so that a
+  // node's whole subtree is laid out before its next sibling's; the list
+  // holds pending siblings only, so a very long base needs no deep stack.
   struct Pending {
     Node node;
     std::uint32_t low;
