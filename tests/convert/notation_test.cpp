@@ -18,18 +18,8 @@ using testing::readable;
 using testing::sj;
 using testing::utf8;
 
-struct Case {
-  const char* name;
-  std::string text;  // code page 932
-  std::vector<std::string> options;
-  std::string expected;
-};
-
-void check(const Case& c) {
-  const std::string output = convert(c.text, c.options).output;
-  EXPECT_EQ(utf8(output), utf8(c.expected)) << c.name;
-  EXPECT_EQ(output, c.expected) << c.name;
-}
+using Case = testing::ConversionCase;
+using testing::check;
 
 TEST(Notation, KatakanaToHiragana) {
   const Case cases[] = {

@@ -14,12 +14,8 @@ using testing::convert;
 using testing::sj;
 using testing::utf8;
 
-struct Case {
-  const char* name;
-  std::string text;  // code page 932
-  std::vector<std::string> options;
-  std::string expected;
-};
+using Case = testing::ConversionCase;
+using testing::check;
 
 std::string bytes(const char* s, std::size_t n) { return std::string(s, n); }
 
@@ -71,10 +67,7 @@ TEST(ScanText, Cases) {
       {"upper-case RUBY is a tag", "<RUBY>a", {}, "a"},
       {"two-byte characters in kept tags", sj("<a title=\"漢\">") + "x", {"-T"}, sj("<a title=\"漢\">") + "x"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(utf8(convert(c.text, c.options).output), utf8(c.expected)) << c.name;
-    EXPECT_EQ(convert(c.text, c.options).output, c.expected) << c.name;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 // Characters that no rule changes are copied in runs; a run stops at every
@@ -87,7 +80,7 @@ TEST(ScanText, PlainRunsStopWhereARuleMayApply) {
       {"lone CR inside a run", sj("漢") + "\r" + sj("字"), {}, sj("漢") + "\r\n" + sj("字")},
       {"lone CR copied with F off", sj("漢") + "\r" + sj("字"), {"-F"}, sj("漢") + "\r" + sj("字")},
       {"tag inside a run", sj("漢<b>字"), {}, sj("漢字")},
-      {"ruby inside a run", sj("前<!R>漢字（かんじ）後"), {}, sj("前かんじ後")},
+      {"ruby inside a run", sj("前<!R>漢字（かんじ）後"), {}, sj("前かんじ後"), testing::pairs({{"漢字", "かんじ"}})},
       {"ascii run limited after kanji", sj("漢") + "abcdef" + sj("字"), {"-Z2"}, sj("漢") + "ab" + sj("字")},
       {"marks after a run", sj("漢字とき／＼さゝ"), {}, sj("漢字ときときささ")},
       {"kanji mark with M", sj("人々"), {"-M"}, sj("人人")},
@@ -102,10 +95,7 @@ TEST(ScanText, PlainRunsStopWhereARuleMayApply) {
       {"katakana before choon", sj("漢字ぶーむ"), {"--"}, sj("漢字ブーむ")},
       {"symbols of row 0x81 copied", sj("、。・ー…「」"), {}, sj("、。・ー…「」")},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(utf8(convert(c.text, c.options).output), utf8(c.expected)) << c.name;
-    EXPECT_EQ(convert(c.text, c.options).output, c.expected) << c.name;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 // 「 」 are tracked inside runs of plain text.
@@ -180,23 +170,21 @@ namespace {
 TEST(CharacterChain, FirstCaseWins) {
   const Case cases[] = {
       {"katakana to hiragana before annotation", testing::sj("<!R>カナ（よみ）カナ"), {"-J", "-D"},
-       testing::sj("よみかな")},
+       testing::sj("よみかな"), testing::pairs({{"カナ", "よみ"}})},
       {"a mark repeats the input, not the hiragana written for it", testing::sj("カタカナ／＼"), {"-J"},
        testing::sj("かたかなカナ")},
       {"a note is dropped before annotation looks into it", testing::sj("<!R>漢字（かんじ）［＃漢字］漢字"), {"-D"},
-       testing::sj("かんじかんじ")},
+       testing::sj("かんじかんじ"), testing::pairs({{"漢字", "かんじ"}})},
       {"Aozora ruby is dropped, its base then annotated", testing::sj("<!R>青空（あおぞら）｜青空《せいくう》"),
-       {"-D", "-("}, testing::sj("あおぞらあおぞら")},
+       {"-D", "-("}, testing::sj("あおぞらあおぞら"), testing::pairs({{"青空", "あおぞら"}})},
       {"annotation before new forms", testing::sj("<!R>國語（こくご）國語と國"), {"-D", "-U"},
-       testing::sj("こくごこくごと国")},
+       testing::sj("こくごこくごと国"), testing::pairs({{"國語", "こくご"}})},
       {"historical kana before katakana before ー", testing::sj("漢ひー"), {"-Y", "--"}, testing::sj("漢いー")},
       {"quotes are tracked and still written", testing::sj("「カナ」"), {"-J"}, testing::sj("「かな」")},
       {"marks before annotation", testing::sj("<!R>時代（じだい）時代々々"), {"-D"},
-       testing::sj("じだいじだい時代")},
+       testing::sj("じだいじだい時代"), testing::pairs({{"時代", "じだい"}})},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(testing::utf8(convert(c.text, c.options).output), testing::utf8(c.expected)) << c.name;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 }  // namespace
