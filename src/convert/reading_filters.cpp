@@ -9,21 +9,29 @@ constexpr std::string_view kMama = "\x83\x7D\x83\x7D";                  // マ�
 constexpr std::string_view kParenMama = "\x81\x69\x83\x7D\x83\x7D\x81\x6A";  // （ママ）
 constexpr std::string_view kParenCloser = "\x81\x6A";                     // ）
 constexpr std::string_view kHtmlCloser = "</rt";
+// A gathered reading ends at the terminating zero byte of its text.
+constexpr std::string_view kTextEnd{"", 1};
 
-std::string_view closerOf(Notation notation) {
-  return notation == Notation::paren ? kParenCloser : kHtmlCloser;
+std::string_view closerOf(ReadingForm form) {
+  switch (form) {
+    case ReadingForm::paren: return kParenCloser;
+    case ReadingForm::html: return kHtmlCloser;
+    case ReadingForm::gathered: return kTextEnd;
+  }
+  return kTextEnd;
 }
 
 // Moves p from the first byte of a dropped reading to where the end of the
 // reading leaves it. The paren notation steps byte by byte to the first
-// 0x81 0x6A, the HTML notation character by character to the first "</rt".
-void skipToCloser(Converter& cv, Notation notation) {
+// 0x81 0x6A, the HTML notation character by character to the first "</rt";
+// a gathered reading runs to the end of its text.
+void skipToCloser(Converter& cv, ReadingForm form) {
   const text::TextView& text = cv.text;
   Pos q = cv.p;
   for (;;) {
     const std::uint8_t b = text.at(q);
     if (b == 0) return cv.endScan();
-    if (notation == Notation::paren) {
+    if (form == ReadingForm::paren) {
       if (text.isPair(q, 0x81, 0x6A)) break;
       ++q;
     } else {
@@ -50,9 +58,9 @@ void noteJoinBefore(Converter& cv, Pos lt) {
   cv.joinedBefore = isJoiningChar(b1, b2, cv.settings) || (b2 < 0x80 && b1 != 0x81);
 }
 
-bool filterReading(Converter& cv, Notation notation) {
+bool filterReading(Converter& cv, ReadingForm form) {
   const ConverterSettings& s = cv.settings;
-  const std::string_view closer = closerOf(notation);
+  const std::string_view closer = closerOf(form);
   const text::TextView& text = cv.text;
   const Pos start = cv.p;
 
@@ -72,11 +80,11 @@ bool filterReading(Converter& cv, Notation notation) {
 
   if (s.replaceByReading || s.htmlRuby) cv.write(cv.store.currentBase());
   cv.store.dropLastEntry();
-  if (drop == Drop::fixed) {
+  if (drop == Drop::fixed && form != ReadingForm::gathered) {
     // （ママ） and the closer are all there: the position after its first byte.
     cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
   } else {
-    skipToCloser(cv, notation);
+    skipToCloser(cv, form);
   }
   return true;
 }

@@ -1,0 +1,40 @@
+// What the HTML ruby readers tell apart in markup: white space, tag names in
+// any case, and the tags that make up ruby markup.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/text_view.h"
+
+namespace kanaro::convert {
+
+using text::Pos;
+using text::TextView;
+
+// Space, tab, LF, FF and CR: what separates a tag's name from its attributes.
+bool isHtmlSpace(std::uint8_t b);
+
+// True when the text at `at` spells `lower` with its ASCII letters in any case.
+// Example: "</RUBY>" and "</Ruby>" match "</ruby>".
+bool matchesIgnoringCase(const TextView& text, Pos at, std::string_view lower);
+
+// The tag names the readers act on; every other name is `other`.
+enum class TagName { ruby, rb, rt, rp, rtc, img, other };
+
+struct TagHead {
+  TagName name;
+  bool end;  // "</…"
+};
+
+// The name of the tag whose '<' is at `lt`, in any case, and whether it is an
+// end tag. A name counts only when '>', '/' or white space follows it, so
+// "<rtx>" and a "<rt" cut off by the end of the text are `other`.
+// Example: "<RT class=a>" is a start tag named rt.
+TagHead tagHeadAt(const TextView& text, Pos lt);
+
+// True when a tag of ruby markup (ruby, rb, rt, rp or rtc, start or end)
+// begins at `lt`.
+bool isRubyTagAt(const TextView& text, Pos lt);
+
+}  // namespace kanaro::convert
