@@ -33,7 +33,7 @@ void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
   cv.write(s.readingPrefix);
   if (s.htmlRuby) {
-    const MarkupSet& markup = markupSets[static_cast<std::size_t>(cv.currentMarkupSet)];
+    const MarkupSet& markup = markupSetOf(cv.currentMarkupSet);
     cv.write(markup.open);
     cv.write(cv.store.base(entry));
     cv.write(markup.middle);

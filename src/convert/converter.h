@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "convert/indexed_search.h"
+#include "convert/markup_set.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
 #include "text/char_ops.h"
@@ -40,7 +41,7 @@ struct Converter {
 
   // The notation of the latest ruby, whose markup automatic annotation
   // writes under htmlRuby; the HTML notation until a ruby is read.
-  int currentMarkupSet = 1;
+  Notation currentMarkupSet = Notation::html;
   // Per ruby, cleared when it ends: its reading got the katakana format;
   // the character before an HTML ruby joins it.
   bool formatApplied = false;
