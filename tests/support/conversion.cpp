@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/command_line.h"
 #include "convert/converter.h"
 #include "convert/scan.h"
+#include "settings/options.h"
 #include "store/dictionary.h"
 #include "support/sjis.h"
 #include "support/scratch_stream.h"
@@ -17,10 +17,14 @@
 namespace kanaro::testing {
 
 ConverterSettings settingsFrom(const std::vector<std::string>& options) {
-  std::vector<std::string> arguments{"kanaro"};
-  arguments.insert(arguments.end(), options.begin(), options.end());
   ConverterSettings settings;
-  app::parseCommandLine(arguments, settings);
+  for (const std::string& option : options) {
+    if (option.size() < 2 || option[0] != '-') {
+      ADD_FAILURE() << "not an option: \"" << option << "\"";
+      continue;
+    }
+    applyOption(option[1], std::string_view(option).substr(2), settings);
+  }
   return settings;
 }
 

@@ -21,8 +21,8 @@ struct Conversion {
   Pairs pairs;         // entries 0 to newest, as the list file has them
 };
 
-// The settings that `options` (command-line arguments without the program's
-// name) give.
+// The settings that `options` give, each an option as the command line
+// writes it ("-R", "-Sabc"), applied in order.
 ConverterSettings settingsFrom(const std::vector<std::string>& options);
 
 // Converts `text` (code page 932) with the settings `options` give. A store
