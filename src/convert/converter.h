@@ -5,9 +5,9 @@
 
 #include "convert/indexed_search.h"
 #include "convert/markup_set.h"
+#include "convert/writer.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
-#include "text/char_ops.h"
 #include "text/output.h"
 #include "text/text_view.h"
 
@@ -25,7 +25,7 @@ struct Converter {
   const text::TextView text;
   text::Output& out;
   // Writes to the output and, when asked, captures into the entry being built.
-  text::Writer writer;
+  Writer writer;
   // How automatic annotation finds its entry; tests set the reference
   // search here to compare the two.
   AnnotationSearch annotationSearch = findAnnotationIndexed;

@@ -73,7 +73,7 @@ bool dropParenInReading(Converter& cv, Notation notation, Pos) {
 
 bool newFormInReading(Converter& cv, Notation, Pos) {
   if (!cv.settings.modernizeCharacters) return false;
-  text::putNewForm(cv.text, cv.p, true, cv.writer);
+  putNewForm(cv.text, cv.p, true, cv.writer);
   ++cv.p;
   return true;
 }
