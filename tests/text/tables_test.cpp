@@ -40,8 +40,8 @@ std::string partner(CharTable from, CharTable to, std::string_view utf8Char) {
   return index ? utf8(entryAt(to, *index)) : std::string();
 }
 
-// The data file a table is made from and the column of it that holds the
-// table, counted from 0.
+// Each table, the number of entries it holds, and the data file it is made
+// from: the column that holds it (counted from 0) and the file's columns.
 const struct {
   const char* name;
   const CharTable& table;
