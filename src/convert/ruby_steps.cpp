@@ -29,7 +29,7 @@ bool dropParenInReading(Converter& cv, ReadingForm form, Pos) {
 
 bool newFormInReading(Converter& cv, ReadingForm, Pos) {
   if (!cv.settings.modernizeCharacters) return false;
-  text::putNewForm(cv.text, cv.p, true, cv.writer);
+  putNewForm(cv.text, cv.p, true, cv.writer);
   ++cv.p;
   return true;
 }
@@ -112,7 +112,7 @@ void writeAndCapture(Converter& cv, std::uint8_t b, bool write) {
 }
 
 void openRuby(Converter& cv, Notation notation) {
-  cv.currentMarkupSet = static_cast<int>(notation);
+  cv.currentMarkupSet = notation;
   cv.store.beginEntry();
   cv.write(cv.settings.readingPrefix);
   if (cv.settings.htmlRuby) cv.write(markupSetOf(notation).open);
@@ -126,7 +126,7 @@ ReadingEnd readReading(Converter& cv, ReadingForm form) {
 void closeRuby(Converter& cv, Notation notation, ReadingEnd reading) {
   const ConverterSettings& s = cv.settings;
   if (s.htmlRuby) {
-    cv.write(markupSets[static_cast<std::size_t>(cv.currentMarkupSet)].close);
+    cv.write(markupSetOf(cv.currentMarkupSet).close);
   } else if (!reading.dropped) {
     applyKatakanaFormat(cv);
   }

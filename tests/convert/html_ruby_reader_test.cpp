@@ -181,7 +181,7 @@ TEST(HtmlRubyElement, LatestNotation) {
   text::Output out(sink);
   Converter cv(settings, *store, text::TextView(text), out);
   scanText(cv);
-  EXPECT_EQ(cv.currentMarkupSet, 1);
+  EXPECT_EQ(cv.currentMarkupSet, Notation::html);
 }
 
 // Which reader takes a "<ruby": the fixed-form test itself.
