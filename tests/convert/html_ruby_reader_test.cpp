@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -221,6 +223,31 @@ TEST(HtmlRubyElement, FixedFormTest) {
     const ConverterSettings settings;
     const Converter cv(settings, *store, text::TextView(text), out);
     EXPECT_EQ(hasFixedHtmlForm(cv, 0), c.fixed) << c.text;
+  }
+}
+
+// Real pages: every ruby whose reading carries one is learned, the first
+// as the page writes it, and no markup is left in the output.
+TEST(HtmlRubyElement, RealPages) {
+  const struct {
+    const char* file;
+    std::size_t learned;  // the page's rubies, less those of emphasis dots
+    const char* firstBase;
+    const char* firstReading;
+  } pages[] = {
+      {"epub3-kusamakura-1.xhtml", 394, "山路", "やまみち"},
+      {"nhk-easy-article.html", 34, "予約", "よやく"},
+      {"web-novel-syosetu.html", 2, "物", "もの"},
+  };
+  for (const auto& page : pages) {
+    std::ifstream in(std::string(KANARO_CORPUS_DIR) + "/" + page.file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty()) << page.file;
+    const testing::Conversion result = testing::convert(text, {});
+    EXPECT_EQ(result.output.find('<'), std::string::npos) << page.file;
+    ASSERT_EQ(result.pairs.size(), page.learned) << page.file;
+    EXPECT_EQ(utf8(result.pairs[0].first), page.firstBase) << page.file;
+    EXPECT_EQ(utf8(result.pairs[0].second), page.firstReading) << page.file;
   }
 }
 

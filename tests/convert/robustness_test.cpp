@@ -75,7 +75,7 @@ class FixtureCuts : public Robustness,
 
 TEST_P(FixtureCuts, FixturesCutAtEveryOffset) {
   const auto fixtures = allFixtures();
-  ASSERT_GE(fixtures.size(), 21u) << "both fixture folders are read";
+  ASSERT_GE(fixtures.size(), 24u) << "both fixture folders are read";
   const auto& [options, share] = GetParam();
   const auto settings = testing::settingsFrom(options);
   for (const auto& name : fixtures) {
