@@ -46,6 +46,10 @@ if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
   "${gen[@]}" --text "$inputs/text-1m.txt" --megabytes 1
   "${gen[@]}" --style plain --text "$inputs/plain-1m.txt" --megabytes 1
   "${gen[@]}" --style ruby --text "$inputs/ruby-1m.txt" --megabytes 1
+  "${gen[@]}" --style fixed --text "$inputs/fixed-1m.txt" --megabytes 1
+  "${gen[@]}" --style html5 --text "$inputs/html5-1m.txt" --megabytes 1
+  "${gen[@]}" --style fixed --text "$inputs/fixed-8m.txt" --megabytes 8
+  "${gen[@]}" --style html5 --text "$inputs/html5-8m.txt" --megabytes 8
   echo "$stamp" > "$inputs/stamp"
 fi
 ls -l "$inputs"/*.txt
@@ -70,7 +74,10 @@ cat > "$results/pairs.json" <<JSON
    "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},
   {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
-   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}}
+   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
+  {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (8 MiB each)", "goal": 1.5,
+   "a": {"argv": ["$pipe"], "stdin": "$inputs/html5-8m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-8m.txt"}}
 ]}
 JSON
 
