@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/forward_search.h"
 #include "convert/indexed_search.h"
 #include "convert/markup_set.h"
+#include "convert/repeat_ranges.h"
 #include "convert/writer.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
@@ -59,12 +61,16 @@ struct Converter {
   // same close holds no <rt> either.
   Pos elementWithoutReadingFrom = -1;
   Pos elementWithoutReadingClose = -1;
-  // The base and the readings of the HTML ruby element being read: all of
-  // an element is read before any of it is written. The readings inside
-  // <rtc> are kept apart until it is known whether there are others.
-  std::string elementBase;
-  std::string elementReading;
-  std::string elementContainerReading;
+  // Where the base and the readings of the HTML ruby element being read
+  // lie in the text: all of an element is read before any of it is
+  // written. The readings inside <rtc> are kept apart until it is known
+  // whether there are others. The pieces are joined into the two strings
+  // when they are more than one.
+  std::vector<Range> elementBase;
+  std::vector<Range> elementReading;
+  std::vector<Range> elementContainerReading;
+  std::string joinedBase;
+  std::string joinedReading;
 
   // The byte at p + offset; zero outside the text.
   std::uint8_t byte(Pos offset = 0) const { return text.at(p + offset); }

@@ -2,6 +2,8 @@
 // a text with many places that ask for the same thing is still read once.
 #pragma once
 
+#include <cstdint>
+
 #include "text/text_view.h"
 
 namespace kanaro::convert {
@@ -9,6 +11,8 @@ namespace kanaro::convert {
 using text::Pos;
 using text::TextView;
 
+// The first byte `b` at or after `from`; text.size() when there is none.
+Pos findByte(const TextView& text, Pos from, std::uint8_t b);
 // The first '>' at or after `from`; text.size() when there is none.
 Pos findTagEnd(const TextView& text, Pos from);
 // The first "</ruby>", in any case, at or after `from`; text.size() when

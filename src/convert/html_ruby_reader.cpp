@@ -1,10 +1,14 @@
 #include "convert/html_ruby_reader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "convert/forward_search.h"
 #include "convert/html_tags.h"
 #include "convert/markup_set.h"
 #include "convert/reading_filters.h"
 #include "convert/ruby_steps.h"
-#include "text/sjis.h"
 
 namespace kanaro::convert {
 namespace {
@@ -21,9 +25,13 @@ bool opensTag(std::uint8_t b) {
 // Where the text of an element goes as its tags open and close the parts
 // of a ruby. The end tags of <rt> and <rp> may be left out: the next part's
 // start tag ends them, as in HTML.
+// Where the text of an element goes as its tags open and close the parts
+// of a ruby: pieces of the text, in order, joined when they touch. The end
+// tags of <rt> and <rp> may be left out: the next part's start tag ends
+// them, as in HTML.
 class Parts {
  public:
-  Parts(std::string& base, std::string& reading, std::string& containerReading)
+  Parts(std::vector<Range>& base, std::vector<Range>& reading, std::vector<Range>& containerReading)
       : base_(base), reading_(reading), containerReading_(containerReading) {
     base_.clear();
     reading_.clear();
@@ -59,11 +67,18 @@ class Parts {
     }
   }
 
-  // Where the text at this point goes: the base, a reading, or nowhere.
-  std::string* sink() {
-    if (inRp_) return nullptr;
-    if (inRtc_) return inRtcRt_ ? &containerReading_ : nullptr;
-    return inRt_ ? &reading_ : &base_;
+  // The text from `start` to `end` at this point: the base's, a reading's,
+  // or nobody's.
+  void text(Pos start, Pos end) {
+    if (inRp_) return;
+    if (inRtc_) {
+      if (inRtcRt_) add(containerReading_, start, end);
+      return;
+    }
+    add(inRt_ ? reading_ : base_, start, end);
+  }
+  void baseTag(Pos start, Pos end) {
+    if (inBase()) add(base_, start, end);
   }
   bool inBase() const { return !inRt_ && !inRp_ && !inRtc_; }
 
@@ -77,61 +92,155 @@ class Parts {
   }
 
  private:
-  std::string& base_;
-  std::string& reading_;
-  std::string& containerReading_;
+  static void add(std::vector<Range>& pieces, Pos start, Pos end) {
+    if (!pieces.empty() && pieces.back().end == start) {
+      pieces.back().end = end;
+    } else {
+      pieces.push_back({start, end});
+    }
+  }
+
+  std::vector<Range>& base_;
+  std::vector<Range>& reading_;
+  std::vector<Range>& containerReading_;
   bool inRt_ = false, inRp_ = false, inRtc_ = false, inRtcRt_ = false;
   bool sawRt_ = false, sawRtcRt_ = false;
 };
 
-// Gathers the base and the reading of the element whose content runs from
-// `from` to `close`, the '<' of its "</ruby>", into the Converter's
-// element strings; false when it holds no <rt>. A tag runs from its '<' to
-// its first '>'; a '<' whose tag would not end before the close is a
-// character, so nothing after it is lost. Characters are read two bytes at
-// a time, except that a lead byte before a '<' stands alone, so that every
-// '<' of the element is seen.
+// The first '>' at or after `from`, or `limit` when there is none before
+// it. Tags are short, so a short stretch is looked at directly; beyond it the
+// Converter's remembered search answers, so that many '<' with no '>' after
+// them cost one search.
+Pos tagEndBefore(Converter& cv, Pos from, Pos limit) {
+  constexpr Pos kShortTag = 64;
+  const std::uint8_t* data = cv.text.data();
+  const Pos near = std::min(from + kShortTag, limit);
+  for (Pos q = from; q < near; ++q) {
+    if (data[q] == '>') return q;
+  }
+  return near == limit ? limit : std::min(cv.nextTagEnd.next(cv.text, near), limit);
+}
+
+// Gathers where the base and the reading of the element whose content runs
+// from `from` to `close`, the '<' of its "</ruby>", lie; false when it holds
+// no <rt>. A tag runs from its '<' to its first '>'; a '<' whose tag would
+// not end before the close is a character, so nothing after it is lost.
+// Every '<' of the element is looked at, even one after a lead byte: in an
+// element, '<' is markup.
 bool gatherElement(Converter& cv, Pos from, Pos close) {
   const TextView& text = cv.text;
+  const std::uint8_t* data = text.data();
   const bool keepTags = !cv.settings.dropTags;
   Parts parts(cv.elementBase, cv.elementReading, cv.elementContainerReading);
-  const auto bytes = [&](Pos at, Pos length) {
-    return std::string_view(reinterpret_cast<const char*>(text.data() + at), static_cast<std::size_t>(length));
-  };
   for (Pos q = from; q < close;) {
-    const std::uint8_t b = text.at(q);
-    if (b == '<' && opensTag(text.at(q + 1))) {
-      const Pos gt = cv.nextTagEnd.next(text, q + 1);
+    const void* lt = std::memchr(data + q, '<', static_cast<std::size_t>(close - q));
+    const Pos end = lt ? static_cast<const std::uint8_t*>(lt) - data : close;
+    if (end > q) {
+      parts.text(q, end);
+      q = end;
+      continue;
+    }
+    if (opensTag(text.at(q + 1))) {
+      // Nothing after the '<' up to the end of the name is a '>'.
+      const TagHead head = tagHeadAt(text, q);
+      const Pos gt = text.at(head.after) == '>' ? head.after : tagEndBefore(cv, head.after, close);
       if (gt < close) {
-        const TagHead head = tagHeadAt(text, q);
         parts.tag(head);
         // Tags other than those of ruby markup stay in the base as the
         // other tags of the text do: all with dropTags off, image tags
         // always.
         const bool rubyTag = head.name != TagName::img && head.name != TagName::other;
-        if (!rubyTag && parts.inBase() && (keepTags || head.name == TagName::img)) {
-          cv.elementBase += bytes(q, gt + 1 - q);
-        }
+        if (!rubyTag && (keepTags || head.name == TagName::img)) parts.baseTag(q, gt + 1);
         q = gt + 1;
         continue;
       }
     }
-    const Pos length = text::isLeadByte(b) && text.at(q + 1) != '<' ? 2 : 1;
-    if (std::string* sink = parts.sink()) *sink += bytes(q, length);
-    q += length;
+    parts.text(q, q + 1);
+    ++q;
   }
   return parts.finish();
+}
+
+// The pieces joined into `joined`, after `prefix`.
+std::string_view join(const TextView& text, const std::vector<Range>& pieces, std::string_view prefix,
+                      std::string& joined) {
+  joined.assign(prefix);
+  for (const Range& piece : pieces) {
+    joined.append(reinterpret_cast<const char*>(text.data() + piece.start),
+                  static_cast<std::size_t>(piece.end - piece.start));
+  }
+  return joined;
+}
+
+std::string_view bytesOf(const TextView& text, Range range) {
+  return {reinterpret_cast<const char*>(text.data() + range.start), static_cast<std::size_t>(range.end - range.start)};
+}
+
+// A reading of one piece that ends at "</rt", with no '<' in it and none
+// taken as a trail byte, reads in place as a reading of the fixed form
+// does: its gathered text would be the same, after the same '>'.
+bool readsInPlace(const TextView& text, const std::vector<Range>& reading) {
+  if (reading.size() != 1) return false;
+  const Range r = reading[0];
+  if (!text.matches(r.end, "</rt") || isTrailByteAt(text, r.start, r.end) || text.at(r.start - 1) != '>') return false;
+  return std::memchr(text.data() + r.start, '<', static_cast<std::size_t>(r.end - r.start)) == nullptr;
+}
+
+// The commonest element, "<ruby>base<rt>reading</rt></ruby>" with its
+// close in any case and no other '<' in it, is read where it stands: its
+// parts are those the gathering would find.
+struct SimpleElement {
+  Pos base, baseEnd;  // the base, up to the '<' of <rt>
+  Pos reading;        // up to the '<' of </rt>
+  Pos close;          // the '<' of </ruby>
+};
+
+std::optional<SimpleElement> simpleElementAt(const TextView& text, Pos lt) {
+  if (!text.matches(lt, "<ruby>")) return std::nullopt;
+  const Pos base = lt + 6;
+  const Pos rt = findByte(text, base, '<');
+  if (!text.matches(rt, "<rt>") || isTrailByteAt(text, base, rt)) return std::nullopt;
+  const Pos reading = rt + 4;
+  const Pos rtEnd = findByte(text, reading, '<');
+  if (!text.matches(rtEnd, "</rt>") || isTrailByteAt(text, reading, rtEnd)) return std::nullopt;
+  if (!matchesIgnoringCase(text, rtEnd + 5, "</ruby>")) return std::nullopt;
+  return SimpleElement{base, rt, reading, rtEnd + 5};
+}
+
+// Writes and learns the ruby whose base is `base` and whose reading is the
+// reading that `readingConverter` holds at its p, in `form`; leaves p on the
+// '>' of the close at `close`.
+void writeElementRuby(Converter& cv, Pos lt, std::string_view base, Converter& readingConverter, ReadingForm form,
+                      Pos close) {
+  const ConverterSettings& s = cv.settings;
+  noteJoinBefore(cv, lt);
+  openRuby(cv, Notation::html);
+  for (const char b : base) cv.store.captureByte(static_cast<std::uint8_t>(b));
+  if (!s.replaceByReading || s.htmlRuby) cv.write(base);
+  cv.store.endBase();
+  if (s.htmlRuby) cv.write(markupSetOf(Notation::html).middle);
+  // The reading goes through the same filters and conversions as the
+  // reading of any ruby.
+  const ReadingEnd end = readReading(readingConverter, form);
+  cv.p = close + kCloseLast;
+  closeRuby(cv, Notation::html, {end.dropped, false});
 }
 
 }  // namespace
 
 bool readRubyElement(Converter& cv) {
   const TextView& text = cv.text;
-  const ConverterSettings& s = cv.settings;
   const Pos lt = cv.p - 1;
+  if (const auto simple = simpleElementAt(text, lt)) {
+    const std::string_view base(reinterpret_cast<const char*>(text.data() + simple->base),
+                                static_cast<std::size_t>(simple->baseEnd - simple->base));
+    cv.p = simple->reading;
+    writeElementRuby(cv, lt, base, cv, ReadingForm::html, simple->close);
+    return true;
+  }
   const std::uint8_t after = text.at(lt + 5);
   if (after != '>' && !isHtmlSpace(after)) return false;
-  const Pos openingEnd = cv.nextTagEnd.next(text, lt + 5);
+  const Pos openingEnd = tagEndBefore(cv, lt + 5, text.size());
   if (openingEnd >= text.size()) return false;
   const Pos from = openingEnd + 1;
   const Pos close = cv.nextRubyClose.next(text, from);
@@ -145,19 +254,18 @@ bool readRubyElement(Converter& cv) {
     return false;
   }
 
-  noteJoinBefore(cv, lt);
-  openRuby(cv, Notation::html);
-  for (const char b : cv.elementBase) cv.store.captureByte(static_cast<std::uint8_t>(b));
-  if (!s.replaceByReading || s.htmlRuby) cv.write(cv.elementBase);
-  cv.store.endBase();
-  if (s.htmlRuby) cv.write(markupSetOf(Notation::html).middle);
-
-  // The reading goes through the same filters and conversions as the
-  // reading of any ruby, read from a text of its own.
-  Converter reading(s, cv.store, TextView(cv.elementReading), cv.out);
-  const ReadingEnd end = readReading(reading, ReadingForm::gathered);
-  cv.p = close + kCloseLast;
-  closeRuby(cv, Notation::html, {end.dropped, false});
+  const std::string_view base = cv.elementBase.size() == 1 ? bytesOf(text, cv.elementBase[0])
+                                                           : join(text, cv.elementBase, {}, cv.joinedBase);
+  if (readsInPlace(text, cv.elementReading)) {
+    cv.p = cv.elementReading[0].start;
+    writeElementRuby(cv, lt, base, cv, ReadingForm::html, close);
+    return true;
+  }
+  // Otherwise the reading is read from a text of its own, after the '>' it
+  // begins with.
+  Converter reading(cv.settings, cv.store, TextView(join(text, cv.elementReading, ">", cv.joinedReading)), cv.out);
+  reading.p = 1;
+  writeElementRuby(cv, lt, base, reading, ReadingForm::gathered, close);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "convert/html_tags.h"
 
-#include <array>
+#include "text/sjis.h"
+
 
 namespace kanaro::convert {
 namespace {
@@ -11,19 +12,6 @@ bool isAsciiAlnum(std::uint8_t b) {
   const std::uint8_t l = asciiLower(b);
   return (l >= 'a' && l <= 'z') || (b >= '0' && b <= '9');
 }
-
-struct KnownName {
-  std::string_view spelling;
-  TagName name;
-};
-constexpr std::array<KnownName, 6> kKnownNames = {{
-    {"ruby", TagName::ruby},
-    {"rb", TagName::rb},
-    {"rt", TagName::rt},
-    {"rp", TagName::rp},
-    {"rtc", TagName::rtc},
-    {"img", TagName::img},
-}};
 
 }  // namespace
 
@@ -40,19 +28,38 @@ TagHead tagHeadAt(const TextView& text, Pos lt) {
   Pos q = lt + 1;
   const bool end = text.at(q) == '/';
   if (end) ++q;
-  // No name the readers know is longer than four letters, so a long name is
-  // not read to its end.
-  const Pos nameStart = q;
-  while (isAsciiAlnum(text.at(q)) && q - nameStart <= 4) ++q;
-  const std::uint8_t after = text.at(q);
-  if (after != '>' && after != '/' && !isHtmlSpace(after)) return {TagName::other, end};
-  const auto length = static_cast<std::size_t>(q - nameStart);
-  for (const KnownName& known : kKnownNames) {
-    if (known.spelling.size() == length && matchesIgnoringCase(text, nameStart, known.spelling)) {
-      return {known.name, end};
-    }
+  // No name the readers know is longer than four letters, so a longer one
+  // is not read to its end.
+  char name[4];
+  std::size_t length = 0;
+  for (; isAsciiAlnum(text.at(q)); ++q) {
+    if (length == sizeof name) return {TagName::other, end, q};
+    name[length++] = static_cast<char>(asciiLower(text.at(q)));
   }
-  return {TagName::other, end};
+  const std::uint8_t after = text.at(q);
+  if (after != '>' && after != '/' && !isHtmlSpace(after)) return {TagName::other, end, q};
+  const std::string_view spelled(name, length);
+  TagName known = TagName::other;
+  if (spelled == "rt") {
+    known = TagName::rt;
+  } else if (spelled == "rp") {
+    known = TagName::rp;
+  } else if (spelled == "rb") {
+    known = TagName::rb;
+  } else if (spelled == "ruby") {
+    known = TagName::ruby;
+  } else if (spelled == "rtc") {
+    known = TagName::rtc;
+  } else if (spelled == "img") {
+    known = TagName::img;
+  }
+  return {known, end, q};
+}
+
+bool isTrailByteAt(const TextView& text, Pos from, Pos at) {
+  Pos q = at;
+  while (q > from && text::isLeadByte(text.at(q - 1))) --q;
+  return ((at - q) & 1) != 0;
 }
 
 bool isRubyTagAt(const TextView& text, Pos lt) {

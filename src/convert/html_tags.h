@@ -24,7 +24,8 @@ enum class TagName { ruby, rb, rt, rp, rtc, img, other };
 
 struct TagHead {
   TagName name;
-  bool end;  // "</…"
+  bool end;   // "</…"
+  Pos after;  // the byte after the name, as far as it was read
 };
 
 // The name of the tag whose '<' is at `lt`, in any case, and whether it is an
@@ -32,6 +33,13 @@ struct TagHead {
 // "<rtx>" and a "<rt" cut off by the end of the text are `other`.
 // Example: "<RT class=a>" is a start tag named rt.
 TagHead tagHeadAt(const TextView& text, Pos lt);
+
+// True when a walk by characters that began on a character boundary at
+// `from` takes the byte at `at` as a trail byte: an odd run of lead-byte
+// values stands right before it. (After any other byte the walk is on a
+// boundary, whatever that byte was.)
+// Example: in 漢< (0x8A 0xBF '<') the '<' is not a trail byte; in 0x81 '<' it is.
+bool isTrailByteAt(const TextView& text, Pos from, Pos at);
 
 // True when a tag of ruby markup (ruby, rb, rt, rp or rtc, start or end)
 // begins at `lt`.

@@ -1,5 +1,8 @@
 #include "convert/ruby_reader.h"
 
+#include <cstring>
+
+#include "convert/forward_search.h"
 #include "convert/html_tags.h"
 #include "convert/markup_set.h"
 #include "convert/reading_filters.h"
@@ -68,12 +71,14 @@ void finishRuby(Converter& cv, Notation notation) {
 enum class Agreement { whole, cut, differs };
 
 Agreement agreement(const TextView& text, Pos at, std::string_view bytes) {
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    const Pos q = at + static_cast<Pos>(k);
-    if (q >= text.size()) return Agreement::cut;
-    if (text.at(q) != static_cast<std::uint8_t>(bytes[k])) return Agreement::differs;
+  const auto length = static_cast<Pos>(bytes.size());
+  if (at + length <= text.size()) {
+    return std::memcmp(text.data() + at, bytes.data(), bytes.size()) == 0 ? Agreement::whole : Agreement::differs;
   }
-  return Agreement::whole;
+  for (Pos q = at; q < text.size(); ++q) {
+    if (text.data()[q] != static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(q - at)])) return Agreement::differs;
+  }
+  return Agreement::cut;
 }
 
 // The outcome of one step of the fixed-form test: the part has the form and
@@ -110,49 +115,37 @@ Step fixedOpening(const TextView& text, Pos lt) {
   return {Step::differs};
 }
 
-// The base, walked as its capture walks it, to the "</rb" that ends it. A
-// ruby tag in it, or a '<' taken as the trail byte of a character, is not
-// the form: the reader would read across it.
-Step fixedBase(const TextView& text, Pos q) {
-  for (;;) {
-    if (q >= text.size()) return {Step::cut};
-    const std::uint8_t b = text.at(q);
-    if (text::isLeadByte(b)) {
-      if (text.at(q + 1) == '<') return {Step::differs};
-      q += 2;
-    } else if (text.matches(q, "</rb")) {
-      return {Step::goesOn, q};
-    } else if (b == '<' && isRubyTagAt(text, q)) {
-      return {Step::differs};
-    } else {
-      ++q;
-    }
+// The base, as its capture walks it, to the "</rb" that ends it. A ruby tag
+// in it, or a '<' taken as the trail byte of a character, is not the form:
+// the reader would read across it.
+Step fixedBase(const TextView& text, Pos from) {
+  for (Pos q = from;;) {
+    const Pos lt = findByte(text, q, '<');
+    if (lt >= text.size()) return {Step::cut};
+    if (isTrailByteAt(text, q, lt)) return {Step::differs};
+    if (text.matches(lt, "</rb")) return {Step::goesOn, lt};
+    if (isRubyTagAt(text, lt)) return {Step::differs};
+    q = lt + 1;
   }
 }
 
-// The reading, walked as its capture walks it (tags skipped to their first
-// '>' with dropTags on), to the "</rt" that ends it. No ruby tag may stand
-// in it, nor in a tag that the capture skips.
-Step fixedReading(const TextView& text, Pos q, bool dropTags) {
-  for (;;) {
-    if (q >= text.size()) return {Step::cut};
-    if (text.matches(q, "</rt")) return {Step::goesOn, q};
-    const std::uint8_t b = text.at(q);
-    if (b == '<') {
-      if (isRubyTagAt(text, q)) return {Step::differs};
-      ++q;
-      if (!dropTags) continue;
-      for (; text.at(q) != '>'; ++q) {
-        if (q >= text.size()) return {Step::cut};
-        if (text.at(q) == '<' && (isRubyTagAt(text, q) || text.matches(q, "</rt"))) return {Step::differs};
-      }
-      ++q;
-    } else if (text::isLeadByte(b)) {
-      if (text.at(q + 1) == '<') return {Step::differs};
-      q += 2;
-    } else {
-      ++q;
+// The reading, as its capture walks it (tags skipped to their first '>'
+// with dropTags on), to the "</rt" that ends it. No ruby tag may stand in
+// it, nor in a tag that the capture skips.
+Step fixedReading(const TextView& text, Pos from, bool dropTags) {
+  for (Pos q = from;;) {
+    const Pos lt = findByte(text, q, '<');
+    if (lt >= text.size()) return {Step::cut};
+    if (isTrailByteAt(text, q, lt)) return {Step::differs};
+    if (text.matches(lt, "</rt")) return {Step::goesOn, lt};
+    if (isRubyTagAt(text, lt)) return {Step::differs};
+    q = lt + 1;
+    if (!dropTags) continue;
+    for (; text.at(q) != '>'; ++q) {
+      if (q >= text.size()) return {Step::cut};
+      if (text.at(q) == '<' && (isRubyTagAt(text, q) || text.matches(q, "</rt"))) return {Step::differs};
     }
+    ++q;
   }
 }
 

@@ -106,11 +106,6 @@ void endRuby(Converter& cv) {
   cv.joinedBefore = false;
 }
 
-void writeAndCapture(Converter& cv, std::uint8_t b, bool write) {
-  if (write) cv.write(b);
-  cv.store.captureByte(b);
-}
-
 void openRuby(Converter& cv, Notation notation) {
   cv.currentMarkupSet = notation;
   cv.store.beginEntry();

@@ -13,7 +13,10 @@ namespace kanaro::convert {
 enum class End { closed, textEnded };
 
 // Writes b when `write` is true and captures it into the entry being built.
-void writeAndCapture(Converter& cv, std::uint8_t b, bool write);
+inline void writeAndCapture(Converter& cv, std::uint8_t b, bool write) {
+  if (write) cv.write(b);
+  cv.store.captureByte(b);
+}
 
 // A ruby of `notation` begins: it becomes the notation of the latest ruby,
 // its entry is begun, and readingPrefix is written, then under htmlRuby the
