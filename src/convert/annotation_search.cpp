@@ -64,7 +64,7 @@ bool isStandaloneSingle(const text::TextView& text, Pos p, const ConverterSettin
   const std::uint8_t before2 = text.at(p - 1);
 
   // What follows the character.
-  if (text::isKanjiClass(after1, after2, s)) return false;
+  if (text::isKanjiClass(after1, after2, s.kanjiLead, s.kanjiTrail)) return false;
   if (isFullWidthAlnum(after1, after2)) return false;
   if (isSoundMark(after1, after2)) return false;
   if (isRepeatMark(after1, after2)) return false;
@@ -74,7 +74,7 @@ bool isStandaloneSingle(const text::TextView& text, Pos p, const ConverterSettin
   if (isSoundMark(before1, before2)) return false;
   if (isRepeatMark(before1, before2)) return false;
   if (isFullWidthAlnum(before1, before2)) return false;
-  if (text::isKanjiClass(before1, before2, s)) return false;
+  if (text::isKanjiClass(before1, before2, s.kanjiLead, s.kanjiTrail)) return false;
   return true;
 }
 

@@ -4,14 +4,11 @@
 #include "text/sjis.h"
 
 namespace kanaro::convert {
-namespace {
-
-}  // namespace
 
 bool passesFirstCharGate(const text::TextView& text, Pos p, const ConverterSettings& s) {
   if (!s.annotationGate) return false;
   const std::uint8_t c = text.at(p);
-  return text::reachesLeadByteLimit(c, s) || (c == '<' && text.matches(p + 1, "img ")) ||
+  return text::reachesLeadByteLimit(c, s.leadByteLimit) || (c == '<' && text.matches(p + 1, "img ")) ||
          text.isPair(p, text::kReferenceMark);  // ※
 }
 
@@ -20,7 +17,7 @@ bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSett
   if (s.minMatchChars <= 0) return false;
   const std::uint8_t b1 = text.at(p + 2);
   const std::uint8_t b2 = text.at(p + 3);
-  return text::isKanjiClass(b1, b2, s) ||
+  return text::isKanjiClass(b1, b2, s.kanjiLead, s.kanjiTrail) ||
          text::inRange(b1, b2, text::kVoicedMark, text::kLowLine) ||           // ゛ ゜ ´ ｀ ¨ ＾ ￣ ＿
          text::inRange(b1, b2, text::kHiraganaRepeat, text::kVerticalLine) ||  // ゝ ゞ 〃 … ∥ ｜
          (b1 == text::kSymbolLead && b2 >= text::kPlus.trail) ||  // ＋ and the rest of the row, ※ among them
@@ -31,7 +28,7 @@ void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
   cv.write(s.readingPrefix);
   if (s.htmlRuby) {
-    const MarkupSet& markup = markupSets[static_cast<std::size_t>(cv.currentMarkupSet)];
+    const MarkupSet& markup = markupSetOf(cv.currentMarkupSet);
     cv.write(markup.open);
     cv.write(cv.store.base(entry));
     cv.write(markup.middle);

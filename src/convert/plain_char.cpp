@@ -84,7 +84,7 @@ bool katakanizeBeforeChoon(Converter& cv) {
       !cv.text.isPair(cv.p + 2, text::kChoon)) {
     return false;
   }
-  text::putKatakana(cv.text, cv.p, cv.writer);
+  putKatakana(cv.text, cv.p, cv.writer);
   cv.writer.putPair(text::kChoon.lead, text::kChoon.trail, false);
   cv.p += 3;
   return true;
@@ -98,7 +98,7 @@ bool changedByKatakanizeBeforeChoon(std::uint8_t lead, const ConverterSettings& 
 // form, any other character unchanged.
 bool writeNewForm(Converter& cv) {
   if (!cv.settings.modernizeCharacters) return false;
-  text::putNewForm(cv.text, cv.p, false, cv.writer);
+  putNewForm(cv.text, cv.p, false, cv.writer);
   ++cv.p;
   return true;
 }

@@ -54,7 +54,7 @@ bool isParenMamaReading(const Converter& cv, Pos start, std::string_view closer)
 
 bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
   const ConverterSettings& s = cv.settings;
-  return s.replaceByReading && s.dropMarkReadings && text::isMarkOnlyReading(cv.text, start, closer, s);
+  return s.replaceByReading && s.dropMarkReadings && text::isMarkOnlyReading(cv.text, start, closer, s.markList);
 }
 
 // Where p goes once a filter has dropped the ruby.
@@ -130,7 +130,7 @@ constexpr ForgetRule kForgetRules[] = {
 }  // namespace
 
 bool isJoiningChar(std::uint8_t b1, std::uint8_t b2, const ConverterSettings& settings) {
-  if (text::isKanjiClass(b1, b2, settings)) return true;
+  if (text::isKanjiClass(b1, b2, settings.kanjiLead, settings.kanjiTrail)) return true;
   // Full-width digits and Latin letters come before the hiragana in their row.
   if (b1 == text::kHiraganaLead) return b2 < text::kHiraganaSmallA.trail;
   return text::inRange(b1, b2, text::kVoicedMark, text::kSemiVoicedMark) ||  // ゛ ゜
