@@ -26,7 +26,7 @@ End captureBase(Converter& cv, Notation notation) {
   for (;;) {
     const std::uint8_t c = cv.byte();
     if (text::isLeadByte(c)) {
-      if (notation == Notation::paren && cv.byte(1) == 0x69 && c == 0x81) {
+      if (notation == Notation::paren && cv.text.isPair(cv.p, text::kOpenParen)) {
         cv.store.endBase();
         ++cv.p;
         return End::closed;
@@ -166,8 +166,9 @@ bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
   const Step reading = fixedReading(text, base.next + kHtmlMiddleLength, cv.settings.dropTags != 0);
   if (reading.outcome != Step::goesOn) return reading.outcome == Step::cut;
   // The two closes differ only in their last letters.
+  static constexpr auto kUpperCaseClose = text::spell("</rt><rp>", text::kCloseParen, "</rp></RUBY>");
   return agreement(text, reading.next, markup.close) != Agreement::differs ||
-         agreement(text, reading.next, "</rt><rp>\x81\x6A</rp></RUBY>") != Agreement::differs;  // ）
+         agreement(text, reading.next, kUpperCaseClose) != Agreement::differs;
 }
 
 void readParenRuby(Converter& cv) {

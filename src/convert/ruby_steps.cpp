@@ -22,7 +22,7 @@ bool iterationMarkInReading(Converter& cv, ReadingForm form, Pos readingStart) {
 
 bool dropParenInReading(Converter& cv, ReadingForm form, Pos) {
   if (!cv.settings.dropParensInReading || form == ReadingForm::paren) return false;
-  if (!cv.text.isPair(cv.p, 0x81, 0x69) && !cv.text.isPair(cv.p, 0x81, 0x6A)) return false;
+  if (!cv.text.isPair(cv.p, text::kOpenParen) && !cv.text.isPair(cv.p, text::kCloseParen)) return false;
   ++cv.p;  // （ or ）: neither written nor captured
   return true;
 }
@@ -72,7 +72,7 @@ End captureReading(Converter& cv, ReadingForm form) {
       }
       ++cv.p;
     } else if (text::isLeadByte(c)) {
-      if (form == ReadingForm::paren && cv.text.isPair(cv.p, 0x81, 0x6A)) {
+      if (form == ReadingForm::paren && cv.text.isPair(cv.p, text::kCloseParen)) {
         cv.store.endReading();
         ++cv.p;
         return End::closed;
