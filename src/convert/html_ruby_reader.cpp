@@ -186,25 +186,52 @@ bool readsInPlace(const TextView& text, const std::vector<Range>& reading) {
   return std::memchr(text.data() + r.start, '<', static_cast<std::size_t>(r.end - r.start)) == nullptr;
 }
 
-// The commonest element, "<ruby>base<rt>reading</rt></ruby>" with its
-// close in any case and no other '<' in it, is read where it stands: its
-// parts are those the gathering would find.
+// The common shapes of an element are read where they stand: "<ruby>", the
+// base bare or in <rb>…</rb>, <rp>…</rp> or none, <rt>reading</rt>, <rp>…</rp>
+// or none, and "</ruby>" in any case, with no other '<' in them. Their parts
+// are those the gathering would find.
 struct SimpleElement {
-  Pos base, baseEnd;  // the base, up to the '<' of <rt>
-  Pos reading;        // up to the '<' of </rt>
-  Pos close;          // the '<' of </ruby>
+  Pos base = 0, baseEnd = 0;  // the base
+  Pos reading = 0;            // up to the '<' of </rt>
+  Pos close = 0;              // the '<' of </ruby>
 };
 
+// True when the text at q begins with the tag `tag`.
+template <std::size_t N>
+bool hasTag(const TextView& text, Pos q, const char (&tag)[N]) {
+  return q + static_cast<Pos>(N - 1) <= text.size() && std::memcmp(text.data() + q, tag, N - 1) == 0;
+}
+
+// Past "<rp>…</rp>" at q, or q when there is none.
+Pos pastParenPart(const TextView& text, Pos q) {
+  if (!hasTag(text, q, "<rp>")) return q;
+  const Pos end = findByte(text, q + 4, '<');
+  return hasTag(text, end, "</rp>") ? end + 5 : q;
+}
+
 std::optional<SimpleElement> simpleElementAt(const TextView& text, Pos lt) {
-  if (!text.matches(lt, "<ruby>")) return std::nullopt;
-  const Pos base = lt + 6;
-  const Pos rt = findByte(text, base, '<');
-  if (!text.matches(rt, "<rt>") || isTrailByteAt(text, base, rt)) return std::nullopt;
-  const Pos reading = rt + 4;
-  const Pos rtEnd = findByte(text, reading, '<');
-  if (!text.matches(rtEnd, "</rt>") || isTrailByteAt(text, reading, rtEnd)) return std::nullopt;
-  if (!matchesIgnoringCase(text, rtEnd + 5, "</ruby>")) return std::nullopt;
-  return SimpleElement{base, rt, reading, rtEnd + 5};
+  if (!hasTag(text, lt, "<ruby>")) return std::nullopt;
+  SimpleElement e;
+  Pos q = lt + 6;
+  if (hasTag(text, q, "<rb>")) {
+    e.base = q + 4;
+    e.baseEnd = findByte(text, e.base, '<');
+    if (!hasTag(text, e.baseEnd, "</rb>")) return std::nullopt;
+    q = e.baseEnd + 5;
+  } else {
+    e.base = q;
+    e.baseEnd = q = findByte(text, q, '<');
+  }
+  q = pastParenPart(text, q);
+  if (!hasTag(text, q, "<rt>")) return std::nullopt;
+  e.reading = q + 4;
+  const Pos readingEnd = findByte(text, e.reading, '<');
+  // Read in place, the reading must end where its capture ends.
+  if (!hasTag(text, readingEnd, "</rt>") || isTrailByteAt(text, e.reading, readingEnd)) return std::nullopt;
+  q = pastParenPart(text, readingEnd + 5);
+  if (!isRubyCloseAt(text, q)) return std::nullopt;
+  e.close = q;
+  return e;
 }
 
 // Writes and learns the ruby whose base is `base` and whose reading is the

@@ -19,6 +19,15 @@ bool isHtmlSpace(std::uint8_t b);
 // Example: "</RUBY>" and "</Ruby>" match "</ruby>".
 bool matchesIgnoringCase(const TextView& text, Pos at, std::string_view lower);
 
+// True when "</ruby>" in any case begins at `lt`.
+inline bool isRubyCloseAt(const TextView& text, Pos lt) {
+  if (lt < 0 || lt + 7 > text.size()) return false;
+  const std::uint8_t* b = text.data() + lt;
+  // Setting bit 5 makes an ASCII capital small and leaves the small one.
+  return b[0] == '<' && b[1] == '/' && (b[2] | 0x20) == 'r' && (b[3] | 0x20) == 'u' && (b[4] | 0x20) == 'b' &&
+         (b[5] | 0x20) == 'y' && b[6] == '>';
+}
+
 // The tag names the readers act on; every other name is `other`.
 enum class TagName { ruby, rb, rt, rp, rtc, img, other };
 
