@@ -28,8 +28,15 @@ bool smallKanaAt(const TextView& text, Pos at, const ConverterSettings& s) {
 
 // ヽ ゝ repeat the character before them unvoiced, ヾ ゞ voiced.
 KanaMark kanaMarkAt(const TextView& text, Pos at) {
-  if (text.isPair(at, text::kKatakanaRepeat) || text.isPair(at, text::kHiraganaRepeat)) return KanaMark::unvoiced;
-  if (text.isPair(at, text::kKatakanaVoicedRepeat) || text.isPair(at, text::kHiraganaVoicedRepeat)) {
+  // The four marks share their lead byte, so one look at it turns away
+  // every other character.
+  static_assert(text::kKatakanaRepeat.lead == text::kHiraganaRepeat.lead &&
+                text::kKatakanaRepeat.lead == text::kKatakanaVoicedRepeat.lead &&
+                text::kKatakanaRepeat.lead == text::kHiraganaVoicedRepeat.lead);
+  if (text.at(at) != text::kKatakanaRepeat.lead) return KanaMark::none;
+  const std::uint8_t trail = text.at(at + 1);
+  if (trail == text::kKatakanaRepeat.trail || trail == text::kHiraganaRepeat.trail) return KanaMark::unvoiced;
+  if (trail == text::kKatakanaVoicedRepeat.trail || trail == text::kHiraganaVoicedRepeat.trail) {
     return KanaMark::voiced;
   }
   return KanaMark::none;

@@ -1,5 +1,6 @@
 #include "convert/plain_char.h"
 
+#include "convert/rule_list.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -43,7 +44,7 @@ constexpr ModernKana kModernKana[] = {
 
 // With dropTags on, an image tag that no annotation took is dropped up to
 // its '>'.
-bool dropImageTag(Converter& cv) {
+KANARO_RULE bool dropImageTag(Converter& cv) {
   if (!cv.settings.dropTags || cv.byte() != '<') return false;
   while (cv.byte() != '>') {
     if (cv.byte() == 0) {
@@ -58,7 +59,7 @@ bool dropImageTag(Converter& cv) {
 // With modernizeKana on, a historical spelling after a kanji is written in
 // modern kana. Only the byte two places back is looked at: normally the
 // lead byte of the kanji before.
-bool modernizeKana(Converter& cv) {
+KANARO_RULE bool modernizeKana(Converter& cv) {
   if (!cv.settings.modernizeKana || cv.byte(-2) < kFirstKanjiLead) return false;
   for (const ModernKana& rule : kModernKana) {
     if (!cv.text.isPair(cv.p, rule.historical)) continue;
@@ -79,7 +80,7 @@ bool changedByModernizeKana(std::uint8_t lead, const ConverterSettings& s) {
 }
 
 // With katakanizeBeforeChoon on, a hiragana before ー is written in katakana.
-bool katakanizeBeforeChoon(Converter& cv) {
+KANARO_RULE bool katakanizeBeforeChoon(Converter& cv) {
   if (!cv.settings.katakanizeBeforeChoon || !text::isHiragana(cv.byte(), cv.byte(1)) ||
       !cv.text.isPair(cv.p + 2, text::kChoon)) {
     return false;
@@ -96,7 +97,7 @@ bool changedByKatakanizeBeforeChoon(std::uint8_t lead, const ConverterSettings& 
 
 // With modernizeCharacters on, an old character form is written in its new
 // form, any other character unchanged.
-bool writeNewForm(Converter& cv) {
+KANARO_RULE bool writeNewForm(Converter& cv) {
   if (!cv.settings.modernizeCharacters) return false;
   putNewForm(cv.text, cv.p, false, cv.writer);
   ++cv.p;
@@ -105,7 +106,7 @@ bool writeNewForm(Converter& cv) {
 
 bool changedByNewForms(std::uint8_t, const ConverterSettings& s) { return s.modernizeCharacters != 0; }
 
-bool writeUnchanged(Converter& cv) {
+KANARO_RULE bool writeUnchanged(Converter& cv) {
   cv.writer.putChar(cv.text, cv.p, false);
   ++cv.p;
   return true;
@@ -133,10 +134,9 @@ constexpr PlainCharRule kPlainCharRules[] = {
 }  // namespace
 
 bool writePlainChar(Converter& cv) {
-  for (const PlainCharRule& rule : kPlainCharRules) {
-    if (rule.write(cv)) return true;
-  }
-  return true;  // not reached: the last rule always applies
+  // The last rule always applies.
+  firstRuleThat<kPlainCharRules>([&](const PlainCharRule& rule) { return rule.write(cv); });
+  return true;
 }
 
 bool writesUnchanged(std::uint8_t lead, const ConverterSettings& s) {

@@ -1,5 +1,9 @@
 #include "convert/reading_filters.h"
 
+#include <cstddef>
+#include <iterator>
+
+#include "convert/rule_list.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -52,15 +56,15 @@ bool readingIs(const Converter& cv, Pos start, std::string_view reading, std::st
   return cv.text.matches(start, reading) && cv.text.matches(start + static_cast<Pos>(reading.size()), closer);
 }
 
-bool isMamaReading(const Converter& cv, Pos start, std::string_view closer) {
+KANARO_RULE bool isMamaReading(const Converter& cv, Pos start, std::string_view closer) {
   return cv.settings.dropMamaReadings && readingIs(cv, start, kMama, closer);
 }
 
-bool isParenMamaReading(const Converter& cv, Pos start, std::string_view closer) {
+KANARO_RULE bool isParenMamaReading(const Converter& cv, Pos start, std::string_view closer) {
   return cv.settings.dropMamaReadings && readingIs(cv, start, kParenMama, closer);
 }
 
-bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
+KANARO_RULE bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
   const ConverterSettings& s = cv.settings;
   return s.replaceByReading && s.dropMarkReadings && text::isMarkOnlyReading(cv.text, start, closer, s.markList);
 }
@@ -88,28 +92,28 @@ struct RubyEnd {
   std::string_view reading;
 };
 
-bool learningOff(const RubyEnd& end) { return end.cv.settings.noLearning != 0; }
+KANARO_RULE bool learningOff(const RubyEnd& end) { return end.cv.settings.noLearning != 0; }
 
 // The ruby was closed by </RUBY>.
-bool upperCaseClose(const RubyEnd& end) { return !end.textEnded && end.cv.byte(-1) == 'Y'; }
+KANARO_RULE bool upperCaseClose(const RubyEnd& end) { return !end.textEnded && end.cv.byte(-1) == 'Y'; }
 
-bool insideQuotes(const RubyEnd& end) { return end.cv.settings.noLearningInQuotes && end.cv.inQuote; }
+KANARO_RULE bool insideQuotes(const RubyEnd& end) { return end.cv.settings.noLearningInQuotes && end.cv.inQuote; }
 
-bool areReading(const RubyEnd& end) { return end.cv.settings.skipAreReading && text::isAreReading(end.reading); }
+KANARO_RULE bool areReading(const RubyEnd& end) { return end.cv.settings.skipAreReading && text::isAreReading(end.reading); }
 
 // A reading that begins with 〔.
-bool bracketReading(const RubyEnd& end) {
+KANARO_RULE bool bracketReading(const RubyEnd& end) {
   return end.cv.settings.skipBracketReadings && end.reading.starts_with(kShellBracket.view());
 }
 
-bool formattedNotLearned(const RubyEnd& end) {
+KANARO_RULE bool formattedNotLearned(const RubyEnd& end) {
   return end.cv.formatApplied && !end.cv.settings.katakanaFormatLearns;
 }
 
 // A base of one character that joins its neighbours. After the closing
 // markup, a first byte of at most 0x7F joins too; where the text ended,
 // that byte is taken to be zero.
-bool joinsNeighbours(const RubyEnd& end) {
+KANARO_RULE bool joinsNeighbours(const RubyEnd& end) {
   const Converter& cv = end.cv;
   if (!cv.settings.singleKanjiRule || cv.store.currentBase().size() > 2) return false;
   const std::uint8_t b1 = end.textEnded ? 0 : cv.byte(1);
@@ -156,14 +160,10 @@ void noteJoinBefore(Converter& cv, Pos lt) {
 bool filterReading(Converter& cv, ReadingForm form) {
   const std::string_view closer = closerOf(form);
   const Pos start = cv.p;
-  const ReadingFilter* applied = nullptr;
-  for (const ReadingFilter& filter : kReadingFilters) {
-    if (filter.drops(cv, start, closer)) {
-      applied = &filter;
-      break;
-    }
-  }
-  if (applied == nullptr) return false;
+  const std::size_t filter = firstRuleThat<kReadingFilters>(
+      [&](const ReadingFilter& f) { return f.drops(cv, start, closer); });
+  if (filter == std::size(kReadingFilters)) return false;
+  const ReadingFilter* applied = &kReadingFilters[filter];
 
   if (cv.settings.replaceByReading || cv.settings.htmlRuby) cv.write(cv.store.currentBase());
   cv.store.dropLastEntry();
@@ -212,13 +212,10 @@ void applyKatakanaFormat(Converter& cv) {
 
 void decideLearning(Converter& cv, Notation notation, bool textEnded) {
   const RubyEnd end{cv, textEnded, cv.store.currentReading()};
-  bool forget = false;
-  for (const ForgetRule& rule : kForgetRules) {
-    if ((!rule.htmlOnly || notation == Notation::html) && rule.holds(end)) {
-      forget = true;
-      break;
-    }
-  }
+  const bool html = notation == Notation::html;
+  const bool forget = firstRuleThat<kForgetRules>([&](const ForgetRule& rule) {
+                        return (!rule.htmlOnly || html) && rule.holds(end);
+                      }) != std::size(kForgetRules);
   if (forget) {
     cv.store.dropLastEntry();
   } else {
