@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // A file-size limit makes a write fail, and the run reports it, rather
   // than ending the program in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);
-  kanaro::platform::posix::PosixPlatform platform;
+  kanaro::platform::posix::PosixPlatform platform(kanaro::app::messages::kCompleted);
   try {
     const std::vector<std::string> arguments = kanaro::platform::posix::argumentsFromUtf8(argc, argv);
     kanaro::app::ConverterApp app(platform, arguments);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "app/messages.h"
 #include "platform/posix/clipboard.h"
 #include "platform/posix/files.h"
 #include "platform/posix/hand_off.h"
@@ -65,7 +64,7 @@ void PosixPlatform::closeClipboard() {
   text_.clear();
 }
 
-void PosixPlatform::showCompletionDialog() { printLine(streams().output, app::messages::kCompleted); }
+void PosixPlatform::showCompletionDialog() { printLine(streams().output, completionText_); }
 
 std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText() {
   if (!input_) {
