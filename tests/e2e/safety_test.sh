@@ -56,6 +56,14 @@ for options in "-I dic.txt" "-I ./dic.txt" "-Lx.txt x.txt" "-L dic.txt" "-I out-
   expect_missing "$work/x.txt" "$options: x.txt"
 done
 
+# One file named two ways by one run: it does not wait for itself.
+pairs 1 100 >"$work/dic.txt"
+status=0
+(cd "$work" && exec timeout 15 "$pipe" -Idic.txt -L./dic.txt) <"$scratch/kanji" >/dev/null 2>"$scratch/stderr" || status=$?
+expect_status 0 "-Idic.txt -L./dic.txt"
+{ pairs 1 100; sj $'漢字 かんじ\r\n'; } >"$scratch/expected"
+expect_same "$work/dic.txt" "$scratch/expected" "-Idic.txt -L./dic.txt: the list"
+
 # --- A file-size limit: the list file cannot be written whole. With
 # SIGXFSZ ignored by the caller, and with its default action, which the
 # programs set aside themselves.

@@ -1,7 +1,10 @@
 #include "platform/posix/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,21 +158,61 @@ TEST(ReplaceFile, NewFileIsRemovedWhenNotCommitted) {
   EXPECT_EQ(namesIn(folder), (std::set<std::string>{"dic.txt"}));
 }
 
-TEST(LockBeside, SecondLockWaitsAndGivesUpAfterItsLimit) {
+// Another run's lock on the file beside `path`, taken as that run would.
+class OtherRunsLock {
+ public:
+  explicit OtherRunsLock(const std::string& lockPath) : fd_(open(lockPath.c_str(), O_RDWR | O_CREAT, 0666)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock " << lockPath;
+  }
+  ~OtherRunsLock() { release(); }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(LockBeside, WaitsForAnotherRunAndGivesUpAfterItsLimit) {
   ScratchFolder folder;
   folder.write("dic.txt", "");
-  std::unique_ptr<FileLock> first = lockBeside(folder.file("dic.txt"), 1s);
-  ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(folder.file("dic.txt.lock")));
-  // Another spelling, and a link to the file, share the lock.
   ASSERT_EQ(symlink("dic.txt", folder.file("link.txt").c_str()), 0);
+  OtherRunsLock other(folder.file("dic.txt.lock"));
+  // Every spelling of the file, and a link to it, share the lock.
+  EXPECT_EQ(lockBeside(folder.file("dic.txt"), 200ms), nullptr);
   EXPECT_EQ(lockBeside(folder.file("./dic.txt"), 200ms), nullptr);
   EXPECT_EQ(lockBeside(folder.file("link.txt"), 200ms), nullptr);
-  std::unique_ptr<FileLock> other = lockBeside(folder.file("other.txt"), 200ms);
-  EXPECT_NE(other, nullptr) << "another file has a lock of its own";
-  first.reset();
-  EXPECT_NE(lockBeside(folder.file("link.txt"), 200ms), nullptr) << "released with its object";
+  EXPECT_NE(lockBeside(folder.file("other.txt"), 200ms), nullptr) << "another file has a lock of its own";
+  other.release();
+  std::unique_ptr<FileLock> mine = lockBeside(folder.file("link.txt"), 200ms);
+  EXPECT_NE(mine, nullptr) << "had once the other run let go";
   EXPECT_EQ(folder.read("dic.txt"), "") << "the file itself is never touched";
+}
+
+TEST(LockBeside, HeldUntilItsObjectGoesAndSharedWithinTheRun) {
+  ScratchFolder folder;
+  std::unique_ptr<FileLock> first = lockBeside(folder.file("dic.txt"), 1s);
+  ASSERT_NE(first, nullptr);
+  // The same run naming the file again does not wait for itself.
+  std::unique_ptr<FileLock> again = lockBeside(folder.file("./dic.txt"), 200ms);
+  EXPECT_NE(again, nullptr);
+  // Another process finds it locked while the first object lives.
+  auto otherProcessLocks = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int fd = open(folder.file("dic.txt.lock").c_str(), O_RDWR);
+      _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  EXPECT_FALSE(otherProcessLocks());
+  again.reset();
+  EXPECT_FALSE(otherProcessLocks()) << "the first lock still holds";
+  first.reset();
+  EXPECT_TRUE(otherProcessLocks()) << "released with its object";
 }
 
 TEST(LockBeside, NoLockFileThereMeansNoLockNeeded) {

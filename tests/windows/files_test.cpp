@@ -65,13 +65,30 @@ TEST(ReplaceFile, FolderOrMissingFolderIsNotReplaced) {
 TEST(LockBeside, SecondLockWaitsAndGivesUpAfterItsLimit) {
   testing::ScratchFolder folder;
   folder.write("dic.txt", "");
+  // Another run's lock, taken as that run would.
+  HANDLE other = CreateFileA(folder.file("dic.txt.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_EQ(lockBeside(folder.file("dic.txt"), 200ms), nullptr);
+  EXPECT_EQ(lockBeside(folder.file("DIC.TXT"), 200ms), nullptr) << "another spelling";
+  CloseHandle(other);
+
   std::unique_ptr<FileLock> first = lockBeside(folder.file("dic.txt"), 1s);
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(folder.read("dic.txt.lock").has_value());
-  EXPECT_EQ(lockBeside(folder.file("dic.txt"), 200ms), nullptr);
+  EXPECT_NE(lockBeside(folder.file(".\\dic.txt"), 200ms), nullptr) << "the run that holds it does not wait for itself";
   EXPECT_NE(lockBeside(folder.file("other.txt"), 200ms), nullptr) << "another file has a lock of its own";
   first.reset();
-  EXPECT_NE(lockBeside(folder.file("dic.txt"), 200ms), nullptr) << "released with its object";
+  HANDLE after = CreateFileA(folder.file("dic.txt.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(after, INVALID_HANDLE_VALUE);
+  OVERLAPPED again{};
+  EXPECT_TRUE(LockFileEx(after, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &again))
+      << "released with its object";
+  CloseHandle(after);
 }
 
 TEST(SameFile, ComparesFilesNotSpellings) {

@@ -41,17 +41,39 @@ auto retried(Call call) {
   return result;
 }
 
+// The lock files this process holds locked. A run that names one file by
+// two spellings (-Idic.txt -L./dic.txt) must not wait for itself: flock
+// makes two descriptors of one file exclude each other.
+struct HeldLock {
+  dev_t device;
+  ino_t inode;
+};
+std::vector<HeldLock>& heldLocks() {
+  static std::vector<HeldLock> held;
+  return held;
+}
+
 class LockFile final : public FileLock {
  public:
-  explicit LockFile(int fd) : fd_(fd) {}
+  LockFile() = default;
+  LockFile(int fd, HeldLock id) : fd_(fd), id_(id) { heldLocks().push_back(id); }
   ~LockFile() override {
-    if (fd_ >= 0) close(fd_);  // closing the descriptor drops the lock
+    if (fd_ < 0) return;
+    close(fd_);  // closing the descriptor drops the lock
+    auto& held = heldLocks();
+    for (auto at = held.begin(); at != held.end(); ++at) {
+      if (at->device == id_.device && at->inode == id_.inode) {
+        held.erase(at);
+        break;
+      }
+    }
   }
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;
 
  private:
-  int fd_;
+  int fd_ = -1;
+  HeldLock id_{};
 };
 
 class Replacement final : public FileReplacement {
@@ -132,13 +154,29 @@ std::unique_ptr<FileLock> lockBeside(const std::string& path, std::chrono::milli
   if (target.empty()) target = path;
   const std::string lockPath = target + ".lock";
   const int fd = retried([&] { return open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
-  if (fd < 0) return std::make_unique<LockFile>(-1);
-  auto lock = std::make_unique<LockFile>(fd);
+  if (fd < 0) return std::make_unique<LockFile>();
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    close(fd);
+    return std::make_unique<LockFile>();
+  }
+  for (const HeldLock& held : heldLocks()) {
+    if (held.device == status.st_dev && held.inode == status.st_ino) {
+      close(fd);
+      return std::make_unique<LockFile>();  // this run holds it already
+    }
+  }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
-    if (errno != EWOULDBLOCK && errno != EINTR) return lock;  // a file system without locks
-    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<LockFile>(fd, HeldLock{status.st_dev, status.st_ino});
+    if (errno != EWOULDBLOCK && errno != EINTR) {  // a file system without locks
+      close(fd);
+      return std::make_unique<LockFile>();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      close(fd);
+      return nullptr;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

@@ -27,7 +27,8 @@ std::string followLinks(const std::string& path);
 // (dic.txt -> dic.txt.lock), waiting at most `limit` for whoever holds it;
 // null when that time ran out. Where no lock file can be made (a folder
 // that cannot be written or does not exist) the lock holds nothing and
-// the run goes on: no run can replace a file there either.
+// the run goes on: no run can replace a file there either. A lock this
+// process holds already (the same file by another spelling) is had at once.
 std::unique_ptr<FileLock> lockBeside(const std::string& path, std::chrono::milliseconds limit);
 
 // The system calls a replacement makes; tests make them fail one by one.

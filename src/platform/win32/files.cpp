@@ -21,6 +21,8 @@ class OwnedHandle {
     handle_ = INVALID_HANDLE_VALUE;
     return closed;
   }
+  // Gives the handle up without closing it.
+  void release() { handle_ = INVALID_HANDLE_VALUE; }
 
  private:
   HANDLE handle_;
@@ -51,14 +53,40 @@ std::wstring fullPath(const std::wstring& path) {
   return full.empty() ? path : full;
 }
 
+// The lock files this process holds locked, by volume and file index. A
+// run that names one file by two spellings must not wait for itself: two
+// handles of one file exclude each other's locks.
+struct HeldLock {
+  DWORD volume;
+  DWORD indexHigh;
+  DWORD indexLow;
+  bool operator==(const HeldLock&) const = default;
+};
+std::vector<HeldLock>& heldLocks() {
+  static std::vector<HeldLock> held;
+  return held;
+}
+
 class LockFile final : public FileLock {
  public:
-  explicit LockFile(HANDLE handle) : handle_(handle) {}
+  LockFile() = default;
+  LockFile(HANDLE handle, HeldLock id) : handle_(handle), id_(id) { heldLocks().push_back(id); }
   // Closing the handle drops the lock.
-  ~LockFile() override = default;
+  ~LockFile() override {
+    if (!handle_.valid()) return;
+    handle_.reset();
+    auto& held = heldLocks();
+    for (auto at = held.begin(); at != held.end(); ++at) {
+      if (*at == id_) {
+        held.erase(at);
+        break;
+      }
+    }
+  }
 
  private:
   OwnedHandle handle_;
+  HeldLock id_{};
 };
 
 class Replacement final : public FileReplacement {
@@ -126,13 +154,24 @@ std::unique_ptr<FileLock> lockBeside(const std::string& path, std::chrono::milli
   HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::make_unique<LockFile>(INVALID_HANDLE_VALUE);
-  auto lock = std::make_unique<LockFile>(handle);
+  if (handle == INVALID_HANDLE_VALUE) return std::make_unique<LockFile>();
+  OwnedHandle file(handle);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return std::make_unique<LockFile>();
+  const HeldLock id{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  for (const HeldLock& held : heldLocks()) {
+    if (held == id) return std::make_unique<LockFile>();  // this run holds it already
+  }
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
   while (true) {
     OVERLAPPED at{};
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return lock;
-    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return lock;
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      file.release();
+      return std::make_unique<LockFile>(handle, id);
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
+      return std::make_unique<LockFile>();  // a file system without locks
+    }
     if (GetTickCount64() >= deadline) return nullptr;
     Sleep(10);
   }

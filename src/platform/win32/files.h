@@ -22,7 +22,7 @@ std::wstring finalPath(const std::wstring& path);
 // LockFileEx on "<path>.lock" beside the file `path` leads to, waiting at
 // most `limit`; null when that time ran out. Where no lock file can be made
 // the lock holds nothing and the run goes on: no run can replace a file
-// there either.
+// there either. A lock this process holds already is had at once.
 std::unique_ptr<FileLock> lockBeside(const std::string& path, std::chrono::milliseconds limit);
 
 // The new file is made in the folder of the file `path` leads to; commit
