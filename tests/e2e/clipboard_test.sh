@@ -35,7 +35,8 @@ own_clipboard() {
   printf '%s' "$1" >"$scratch/clipboard"
   for _ in {1..300}; do
     if [ -z "$owner_pid" ] || ! kill -0 "$owner_pid" 2>/dev/null; then
-      xclip -selection clipboard -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
+      # A session of its own, so that it can be stopped (see xvfb.sh).
+      setsid xclip -selection clipboard -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
       owner_pid=$!
     fi
     if xclip -selection clipboard -o >"$scratch/served" 2>>"$scratch/reader.log" &&
