@@ -140,15 +140,15 @@ done
 
 runs=0 kills=0 in_write=0 old=0 new=0
 kill_start=$SECONDS
-while [ "$in_write" -lt 100 ] && [ $((SECONDS - kill_start)) -lt 40 ]; do
+while [ "$in_write" -lt 100 ] && [ "$kills" -lt 200 ] && [ $((SECONDS - kill_start)) -lt 40 ]; do
   cp "$scratch/kill-old" "$kill_dir/dic.txt"
   rm -f "$kill_dir"/.dic.txt.*
   runs=$((runs + 1))
   (cd "$kill_dir" && exec "$pipe" -I -L) <"$scratch/kanji" >/dev/null 2>&1 &
   victim=$!
-  # Anywhere in the run, with most of the moments in its second half,
-  # where the list file is written.
-  delay=$((span * (20 + RANDOM % 100) / 100))
+  # Anywhere in the run but its very start, so that nearly every run is
+  # killed; the list file is written in its second half.
+  delay=$((span * (10 + RANDOM % 85) / 100))
   pause "$(printf '0.%06d' "$delay")"
   kill -KILL "$victim" 2>/dev/null || true
   status=0
