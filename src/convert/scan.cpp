@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <iterator>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "convert/plain_char.h"
 #include "convert/quotes.h"
 #include "convert/ruby_reader.h"
+#include "convert/stop_search.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -79,6 +81,17 @@ class ScanPlan {
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
+    // The first bytes of the characters a run may stop at, when they are few
+    // enough to be looked for all at once. The zero byte only ends the text.
+    for (int b = 1; b < 256; ++b) {
+      if (first_[b] != First::other && first_[b] != First::byTrail) continue;
+      if (stopCount_ == kMaxStopValues) {
+        stopCount_ = 0;
+        break;
+      }
+      stopValues_[stopCount_++] = static_cast<std::uint8_t>(b);
+    }
+    stops_ = StopValues(std::span<const std::uint8_t>(stopValues_.data(), stopCount_));
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
@@ -92,6 +105,57 @@ class ScanPlan {
       case First::other: return 0;
     }
     return 0;
+  }
+
+  // The end of the run of characters copied as they stand that begins at
+  // `from`, where plainLength is not 0: the first position after it that
+  // begins a character plainLength gives 0 for, the text's size, or one
+  // past it when a lead byte ends the text. Judges every character.
+  Pos runEndByCharacter(const text::TextView& text, Pos from) const {
+    const Pos size = text.size();
+    Pos q = from;
+    while (q < size) {
+      const Pos n = plainLength(text, q);
+      if (n == 0) break;
+      q += n;
+    }
+    return q;
+  }
+
+  // True when runEndSkipping can serve.
+  bool skips() const { return stopCount_ != 0; }
+
+  // What runEndByCharacter gives, found by looking only at the bytes that
+  // may begin a character to stop at. Whether such a byte begins a
+  // character or is a trail byte is settled by the lead bytes right before
+  // it: every character from the last position known to begin one up to it
+  // is copied, so a lead byte there is followed by its trail byte, and the
+  // byte begins a character when the bytes before it that can be lead bytes
+  // are even in number.
+  Pos runEndSkipping(const text::TextView& text, Pos from, StopSearch kind) const {
+    const std::uint8_t* data = text.data();
+    const Pos size = text.size();
+    Pos known = from;  // begins a character; no stop lies before it
+    const auto begins = [&](Pos x) {
+      Pos leads = x;
+      while (leads > known && text::isLeadByte(data[leads - 1])) --leads;
+      return (x - leads) % 2 == 0;
+    };
+    for (Pos block = from; block < size; block += kStopBlock) {
+      for (std::uint64_t mask = stopMask(data + block, std::min(kStopBlock, size - block), stops_, kind); mask != 0;
+           mask &= mask - 1) {
+        const Pos x = block + std::countr_zero(mask);
+        if (x < known) continue;  // the trail byte of a character passed
+        if (!begins(x)) {
+          known = x + 1;
+        } else if (plainLength(text, x) == 0) {
+          return x;
+        } else {
+          known = x + 2;  // a two-byte character of a byTrail lead byte, copied
+        }
+      }
+    }
+    return begins(size) ? size : size + 1;
   }
 
   // The cases of the chain whose options are on, in order.
@@ -131,6 +195,9 @@ class ScanPlan {
   std::bitset<65536> taken_;
   std::array<ChainStep, kChainLength> steps_{};
   std::size_t stepCount_ = 0;
+  std::array<std::uint8_t, kMaxStopValues> stopValues_{};
+  std::size_t stopCount_ = 0;
+  StopValues stops_;
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
@@ -144,12 +211,9 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 // is written alone.
 void copyPlainRun(Converter& cv, const ScanPlan& plan) {
   const Pos size = cv.text.size();
-  Pos q = cv.p;
-  while (q < size) {
-    const Pos n = plan.plainLength(cv.text, q);
-    if (n == 0) break;
-    q += n;
-  }
+  const Pos q = cv.stopSearch != StopSearch::byCharacter && plan.skips()
+                    ? plan.runEndSkipping(cv.text, cv.p, cv.stopSearch)
+                    : plan.runEndByCharacter(cv.text, cv.p);
   cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
   cv.p = q - 1;
 }
