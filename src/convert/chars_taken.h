@@ -18,12 +18,20 @@ class CharsTaken {
   static constexpr CharsTaken withLead(std::uint8_t lead) { return CharsTaken(Kind::lead, lead, {}); }
   // Only the listed characters.
   static constexpr CharsTaken only(std::span<const text::Char> chars) { return CharsTaken(Kind::listed, 0, chars); }
+  // Every two-byte character whose lead byte is `lead` or above, and the
+  // listed ones.
+  static constexpr CharsTaken fromLead(std::int32_t lead, std::span<const text::Char> also) {
+    return CharsTaken(Kind::fromLead, lead, also);
+  }
 
   // True for a character the case may take.
   constexpr bool contains(text::Char c) const {
     switch (kind_) {
       case Kind::all: return true;
       case Kind::lead: return c.lead == lead_;
+      case Kind::fromLead:
+        if (c.lead >= lead_) return true;
+        [[fallthrough]];
       case Kind::listed:
         for (const text::Char listed : chars_) {
           if (listed == c) return true;
@@ -34,18 +42,18 @@ class CharsTaken {
   }
   // True when the case may take every character of lead byte `lead`.
   constexpr bool takesWholeLead(std::uint8_t lead) const {
-    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_);
+    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_) || (kind_ == Kind::fromLead && lead >= lead_);
   }
-  // The listed characters; empty unless made by only().
+  // The listed characters; empty unless made by only() or fromLead().
   constexpr std::span<const text::Char> listed() const { return chars_; }
 
  private:
-  enum class Kind { all, lead, listed };
-  constexpr CharsTaken(Kind kind, std::uint8_t lead, std::span<const text::Char> chars)
+  enum class Kind { all, lead, fromLead, listed };
+  constexpr CharsTaken(Kind kind, std::int32_t lead, std::span<const text::Char> chars)
       : kind_(kind), lead_(lead), chars_(chars) {}
 
   Kind kind_;
-  std::uint8_t lead_;
+  std::int32_t lead_;
   std::span<const text::Char> chars_;
 };
 

@@ -36,22 +36,27 @@ using ChainStep = bool (*)(Converter&);
 struct ChainCase {
   ChainStep step;
   bool (*enabled)(const ConverterSettings&);
-  CharsTaken takes;
+  CharsTaken (*takes)(const ConverterSettings&);
 };
+
+template <const CharsTaken& chars>
+CharsTaken always(const ConverterSettings&) {
+  return chars;
+}
 
 // The character chain, in order; the first case that consumes a position
 // ends it. writePlainChar, last, takes every position that is left.
 constexpr ChainCase kCharacterChain[] = {
-    {trackQuotes, [](const ConverterSettings&) { return true; }, kTrackQuotesChars},
+    {trackQuotes, [](const ConverterSettings&) { return true; }, always<kTrackQuotesChars>},
     {expandMarksInText,
      [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
-     kExpandMarksChars},
+     always<kExpandMarksChars>},
     {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; },
-     kHiraganizeKatakanaChars},
-    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, kSkipNoteChars},
-    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, kSkipAozoraRubyChars},
-    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAutoAnnotateChars},
-    {writePlainChar, [](const ConverterSettings&) { return true; }, kWritePlainCharChars},
+     always<kHiraganizeKatakanaChars>},
+    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, always<kSkipNoteChars>},
+    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, always<kSkipAozoraRubyChars>},
+    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, autoAnnotateChars},
+    {writePlainChar, [](const ConverterSettings&) { return true; }, always<kWritePlainCharChars>},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
 
@@ -77,7 +82,7 @@ class ScanPlan {
     // writePlainChar, last, is judged by writesUnchanged above.
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
-      if (step.enabled(s)) markTaken(step.takes);
+      if (step.enabled(s)) markTaken(step.takes(s));
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;

@@ -1,6 +1,5 @@
 #include "convert/stop_search.h"
 
-
 #if defined(__x86_64__) || defined(__i386__)
 #define KANARO_X86 1
 #include <immintrin.h>

@@ -278,7 +278,12 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
   EXPECT_FALSE(kHiraganizeKatakanaChars.contains(text::kHiraganaA));
   EXPECT_TRUE(kSkipNoteChars.contains(text::kOpenSquareBracket));
   EXPECT_FALSE(kSkipNoteChars.contains(text::kNumberSign));
-  EXPECT_TRUE(kAutoAnnotateChars.contains(text::kNoma));
+  const ConverterSettings gateAt83 = testing::settingsFrom({"-D", "-X83"});
+  EXPECT_TRUE(autoAnnotateChars(gateAt83).contains(text::Char{0x8A, 0xBF}));  // 漢
+  EXPECT_FALSE(autoAnnotateChars(gateAt83).contains(text::kNoma));
+  EXPECT_TRUE(autoAnnotateChars(gateAt83).contains(text::kReferenceMark));
+  EXPECT_FALSE(autoAnnotateChars(gateAt83).contains(text::kHiraganaA));
+  EXPECT_TRUE(autoAnnotateChars(testing::settingsFrom({"-D", "-X80000000"})).contains(text::kHiraganaA));
 }
 
 }  // namespace

@@ -58,9 +58,10 @@ void expectSameEveryKind(const std::string& text, const std::vector<std::string>
   for (const StopSearch kind : skippingKinds()) {
     const std::string output = testing::convertExactly(text, settings, kind).output;
     if (output != reference) {
-      ADD_FAILURE() << name << ": " << nameOf(kind) << " differs from judging every character\n  text:      "
-                    << testing::utf8(text) << "\n  reference: " << testing::utf8(reference)
-                    << "\n  " << nameOf(kind) << ": " << testing::utf8(output);
+      ADD_FAILURE() << name << ": " << nameOf(kind)
+                    << " differs from judging every character\n  text:      " << testing::utf8(text)
+                    << "\n  reference: " << testing::utf8(reference) << "\n  " << nameOf(kind) << ": "
+                    << testing::utf8(output);
       return;
     }
   }
@@ -86,8 +87,7 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
       {"a lead byte that ends the text", std::string(64, 'y') + "\x81"},
       {"a lead byte of a stop that ends the text", sj("あいう") + "\x81"},
       {"a quote across a block's end", std::string(63, 'z') + sj("「」") + std::string(63, 'z') + sj("」")},
-      {"trail bytes that look like a quote's lead byte",
-       sj("院院院院院院院院") + "\x89\x81\x75\x89\x81" + sj("「」")},
+      {"trail bytes that look like a quote's lead byte", sj("院院院院院院院院") + "\x89\x81\x75\x89\x81" + sj("「」")},
       {"ruby markup", sj("<!R>漢字（かんじ）と｜青空《あおぞら》、<ruby>本<rt>ほん</rt></ruby>「々」")},
   };
   for (const auto& [name, text] : texts) {

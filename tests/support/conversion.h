@@ -46,7 +46,7 @@ struct ConversionCase {
   std::string text;  // code page 932
   std::vector<std::string> options;
   std::string expected;  // code page 932
-  Pairs learned = {};  // none unless given
+  Pairs learned = {};    // none unless given
 };
 // Converts the case's text with its options and checks the output, byte for
 // byte, and the learned pairs.
