@@ -79,7 +79,14 @@ class ScanPlan {
         first_[byte] = writesUnchanged(byte, s) ? First::copy2 : First::other;
       }
     }
-    // writePlainChar, last, is judged by writesUnchanged above.
+    // writePlainChar, last, is judged by writesUnchanged above and the
+    // characters it lists.
+    const std::span<const std::uint8_t> changed = changedChars(s);
+    for (std::size_t i = 0; i + 1 < changed.size(); i += 2) {
+      if (first_[changed[i]] == First::other) continue;
+      first_[changed[i]] = First::byTrail;
+      taken_.set(pairIndex(changed[i], changed[i + 1]));
+    }
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
       if (step.enabled(s)) markTaken(step.takes(s));
