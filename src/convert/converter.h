@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "convert/aozora_lookahead.h"
 #include "convert/indexed_search.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
@@ -41,6 +42,8 @@ struct Converter {
   // The notation of the latest ruby, whose markup automatic annotation
   // writes under htmlRuby; the HTML notation until a ruby is read.
   int currentMarkupSet = 1;
+  // What the reader of the plain-text notation has looked ahead at.
+  AozoraState aozora;
   // Per ruby, cleared when it ends: its reading got the katakana format;
   // the character before an HTML ruby joins it.
   bool formatApplied = false;

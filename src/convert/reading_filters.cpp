@@ -7,31 +7,25 @@ namespace {
 
 constexpr std::string_view kMama = "\x83\x7D\x83\x7D";                  // ママ
 constexpr std::string_view kParenMama = "\x81\x69\x83\x7D\x83\x7D\x81\x6A";  // （ママ）
-constexpr std::string_view kParenCloser = "\x81\x6A";                     // ）
-constexpr std::string_view kHtmlCloser = "</rt";
 
-std::string_view closerOf(Notation notation) {
-  return notation == Notation::paren ? kParenCloser : kHtmlCloser;
-}
+// Where the end of a reading leaves p, from the closer's first byte: on
+// its second byte (the 0x6A of ）, the '/' of "</rt", the 0x74 of 》), or on
+// a one-byte closer itself.
+Pos closerStop(std::string_view closer) { return closer.size() > 1 ? 1 : 0; }
 
 // Moves p from the first byte of a dropped reading to where the end of the
 // reading leaves it. The paren notation steps byte by byte to the first
-// 0x81 0x6A, the HTML notation character by character to the first "</rt".
-void skipToCloser(Converter& cv, Notation notation) {
+// 0x81 0x6A, the others character by character to the first closer.
+void skipToCloser(Converter& cv, Notation notation, std::string_view closer) {
   const text::TextView& text = cv.text;
   Pos q = cv.p;
   for (;;) {
     const std::uint8_t b = text.at(q);
     if (b == 0) return cv.endScan();
-    if (notation == Notation::paren) {
-      if (text.isPair(q, 0x81, 0x6A)) break;
-      ++q;
-    } else {
-      if (text.matches(q, kHtmlCloser)) break;
-      q += text::isLeadByte(b) ? 2 : 1;
-    }
+    if (text.matches(q, closer)) break;
+    q += notation == Notation::paren || !text::isLeadByte(b) ? 1 : 2;
   }
-  cv.p = q + 1;
+  cv.p = q + closerStop(closer);
 }
 
 }  // namespace
@@ -50,9 +44,8 @@ void noteJoinBefore(Converter& cv, Pos lt) {
   cv.joinedBefore = isJoiningChar(b1, b2, cv.settings) || (b2 < 0x80 && b1 != 0x81);
 }
 
-bool filterReading(Converter& cv, Notation notation) {
+bool filterReading(Converter& cv, Notation notation, std::string_view closer) {
   const ConverterSettings& s = cv.settings;
-  const std::string_view closer = closerOf(notation);
   const text::TextView& text = cv.text;
   const Pos start = cv.p;
 
@@ -73,10 +66,10 @@ bool filterReading(Converter& cv, Notation notation) {
   if (s.replaceByReading || s.htmlRuby) cv.write(cv.store.currentBase());
   cv.store.dropLastEntry();
   if (drop == Drop::fixed) {
-    // （ママ） and the closer are all there: the position after its first byte.
-    cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
+    // （ママ） and the closer are all there.
+    cv.p = start + static_cast<Pos>(kParenMama.size()) + closerStop(closer);
   } else {
-    skipToCloser(cv, notation);
+    skipToCloser(cv, notation, closer);
   }
   return true;
 }

@@ -60,7 +60,7 @@ using ReadingStep = bool (*)(Converter&, Notation, Pos readingStart);
 // in the order of the cases; it concerns no mark, so all marks are tried
 // here, before it.
 bool iterationMarkInReading(Converter& cv, Notation notation, Pos readingStart) {
-  const MarkContext context = notation == Notation::paren ? MarkContext::parenReading : MarkContext::htmlReading;
+  const MarkContext context = notation == Notation::html ? MarkContext::htmlReading : MarkContext::parenReading;
   return expandIterationMark(cv, context, readingStart);
 }
 
@@ -96,12 +96,22 @@ constexpr ReadingStep kReadingChain[] = {
 // Captures the reading from p. It is written, converted, when the reading
 // or markup is written, and captured unconverted otherwise. The paren
 // notation's reading ends at ） with p on its 0x6A, the HTML one at "</rt"
-// with p on the '/'.
-End captureReading(Converter& cv, Notation notation) {
+// with p on the '/', the plain-text one where its reader found the closer,
+// with p on the closer's last byte.
+End captureReading(Converter& cv, const RubyEnding& ending) {
   const ConverterSettings& s = cv.settings;
+  const Notation notation = ending.notation;
   const bool write = s.replaceByReading || s.htmlRuby;
   const Pos readingStart = cv.p;
+  // Only the plain-text notation knows its end beforehand; a tag does not
+  // run past it.
+  const auto atKnownEnd = [&] { return notation == Notation::aozora && cv.p >= ending.closerAt; };
   for (;;) {
+    if (atKnownEnd()) {
+      cv.store.endReading();
+      cv.p = ending.closerAt + static_cast<Pos>(ending.closer.size()) - 1;
+      return End::closed;
+    }
     if (notation == Notation::html && cv.text.matches(cv.p, "</rt")) {
       cv.store.endReading();
       ++cv.p;
@@ -110,14 +120,14 @@ End captureReading(Converter& cv, Notation notation) {
     const std::uint8_t c = cv.byte();
     if (c == '<' && s.dropTags) {
       // The tag is skipped to its first '>', with no regard to nesting.
-      while (cv.byte() != '>') {
+      while (cv.byte() != '>' && !atKnownEnd()) {
         if (cv.byte() == 0) {
           cv.store.endReading();
           return End::textEnded;
         }
         ++cv.p;
       }
-      ++cv.p;
+      if (!atKnownEnd()) ++cv.p;
     } else if (text::isLeadByte(c)) {
       if (notation == Notation::paren && cv.text.isPair(cv.p, 0x81, 0x6A)) {
         cv.store.endReading();
@@ -159,12 +169,13 @@ void abandonRuby(Converter& cv) {
   endRuby(cv);
 }
 
-// From the first byte of the reading to the end of the ruby: the filters,
-// the reading, the closing markup and the after-reading steps.
-void finishRuby(Converter& cv, Notation notation) {
+}  // namespace
+
+void finishRuby(Converter& cv, const RubyEnding& ending) {
   const ConverterSettings& s = cv.settings;
-  const bool dropped = filterReading(cv, notation);
-  bool textEnded = dropped ? cv.byte() == 0 : captureReading(cv, notation) == End::textEnded;
+  const Notation notation = ending.notation;
+  const bool dropped = filterReading(cv, notation, ending.closer);
+  bool textEnded = dropped ? cv.byte() == 0 : captureReading(cv, ending) == End::textEnded;
 
   if (notation == Notation::html && !textEnded) {
     // The closing markup is skipped by its length; p was left on its '/'.
@@ -178,7 +189,7 @@ void finishRuby(Converter& cv, Notation notation) {
   if (textEnded) cv.endScan();
 
   if (s.htmlRuby) {
-    cv.write(markupSets[static_cast<std::size_t>(cv.currentMarkupSet)].close);
+    cv.write(ending.close);
   } else if (!dropped) {
     applyKatakanaFormat(cv);
   }
@@ -186,8 +197,6 @@ void finishRuby(Converter& cv, Notation notation) {
   if (!dropped) decideLearning(cv, notation, textEnded);
   endRuby(cv);
 }
-
-}  // namespace
 
 void readParenRuby(Converter& cv) {
   const ConverterSettings& s = cv.settings;
@@ -201,7 +210,7 @@ void readParenRuby(Converter& cv) {
   if (captureBase(cv, Notation::paren) == End::textEnded) return abandonRuby(cv);
   if (s.htmlRuby) cv.write(markup.middle);
   ++cv.p;
-  finishRuby(cv, Notation::paren);
+  finishRuby(cv, {Notation::paren, markup.close, markup.close});
 }
 
 void readHtmlRuby(Converter& cv) {
@@ -235,7 +244,7 @@ void readHtmlRuby(Converter& cv) {
   const Pos reading = cv.p + kHtmlMiddleLength;
   if (reading > cv.text.size()) return abandonRuby(cv);
   cv.p = reading;
-  finishRuby(cv, Notation::html);
+  finishRuby(cv, {Notation::html, markup.close, "</rt"});
 }
 
 }  // namespace kanaro::convert

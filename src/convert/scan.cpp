@@ -4,8 +4,10 @@
 #include <array>
 #include <bitset>
 #include <iterator>
+#include <span>
 #include <string_view>
 
+#include "convert/aozora_ruby_reader.h"
 #include "convert/auto_annotate.h"
 #include "convert/iteration_marks.h"
 #include "convert/katakana.h"
@@ -26,31 +28,46 @@ bool isPrintableAscii(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
 // A case of the character chain: true when it consumed the position.
 using ChainStep = bool (*)(Converter&);
 
-// A case of the character chain and the characters it can take while its
-// options are on: those whose first byte is `lead` (any first byte when
-// kAnyLead) and whose second byte is in `trails` (any when empty). A case
-// never takes other characters, so the scan may pass them by.
-struct ChainCase {
-  ChainStep step;
-  bool (*enabled)(const ConverterSettings&);
+// Characters a case of the chain can take: those whose first byte is from
+// `lead` to `leadLast` and whose second byte is in `trails` (any when empty).
+struct TakenChars {
   int lead;
+  int leadLast;
   std::string_view trails;
 };
 
-constexpr int kAnyLead = -1;
+// A case of the character chain and the characters it can take while its
+// options are on. A case never takes other characters, so the scan may
+// pass them by.
+struct ChainCase {
+  ChainStep step;
+  bool (*enabled)(const ConverterSettings&);
+  std::span<const TakenChars> takes;
+};
+
+constexpr TakenChars kAnyChar[] = {{0x00, 0xFF, ""}};
+constexpr TakenChars kQuotes[] = {{0x81, 0x81, "\x75\x76"}};                         // 「 」
+constexpr TakenChars kMarks[] = {{0x81, 0x81, "\x5E\x58\x52\x53\x54\x55"}};  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
+constexpr TakenChars kKatakana[] = {{0x83, 0x83, ""}};
+constexpr TakenChars kNoteOpen[] = {{0x81, 0x81, "\x6D"}};               // ［＃
+constexpr TakenChars kAozoraMarkup[] = {{0x81, 0x81, "\x62\x73"}};      // ｜ 《
+// ｜ 《 》 々 〆, ヶ and the kanji, which may begin a base.
+constexpr TakenChars kAozoraRuby[] = {
+    {0x81, 0x81, "\x62\x73\x74\x58\x59"}, {0x83, 0x83, "\x96"}, {0x88, 0x9F, ""}, {0xE0, 0xFC, ""}};
 
 // The character chain, in order; the first case that consumes a position
 // ends it. writePlainChar, last, takes every position that is left.
 constexpr ChainCase kCharacterChain[] = {
-    {trackQuotes, [](const ConverterSettings&) { return true; }, 0x81, "\x75\x76"},  // 「 」
+    {trackQuotes, [](const ConverterSettings&) { return true; }, kQuotes},
+    {readAozoraRuby, [](const ConverterSettings& s) { return s.readAozoraRuby != 0; }, kAozoraRuby},
     {expandMarksInText,
      [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
-     0x81, "\x5E\x58\x52\x53\x54\x55"},  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
-    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; }, 0x83, ""},
-    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, 0x81, "\x6D"},             // ［＃
-    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, 0x81, "\x62\x73"},  // ｜ 《
-    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAnyLead, ""},
-    {writePlainChar, [](const ConverterSettings&) { return true; }, kAnyLead, ""},
+     kMarks},
+    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; }, kKatakana},
+    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, kNoteOpen},
+    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, kAozoraMarkup},
+    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAnyChar},
+    {writePlainChar, [](const ConverterSettings&) { return true; }, kAnyChar},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
 
@@ -76,15 +93,16 @@ class ScanPlan {
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
       if (!step.enabled(s)) continue;
-      for (int b = 0; b < 256; ++b) {
-        const auto lead = static_cast<std::uint8_t>(b);
-        if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
-        if (step.lead != kAnyLead && step.lead != b) continue;
-        if (step.trails.empty()) {
-          first_[lead] = First::other;
-        } else {
-          first_[lead] = First::byTrail;
-          for (char trail : step.trails) taken_.set(pairIndex(lead, static_cast<std::uint8_t>(trail)));
+      for (const TakenChars& chars : step.takes) {
+        for (int b = chars.lead; b <= chars.leadLast; ++b) {
+          const auto lead = static_cast<std::uint8_t>(b);
+          if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
+          if (chars.trails.empty()) {
+            first_[lead] = First::other;
+          } else {
+            first_[lead] = First::byTrail;
+            for (char trail : chars.trails) taken_.set(pairIndex(lead, static_cast<std::uint8_t>(trail)));
+          }
         }
       }
     }
