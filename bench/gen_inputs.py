@@ -11,7 +11,9 @@ is made of sentences of those words with particles between them, and, by
          <ruby><rb>…</rb><rp>（</rp><rt>…</rt><rp>）</rp></ruby>), Aozora-style
          ruby (｜base《reading》 and base《reading》), notes ［＃…］, quotes;
   plain  kana and kanji only, no markup at all;
-  ruby   every word with a reading, in the two notations in turn.
+  ruby   every word with a reading, in the two notations in turn;
+  aozora every word with a reading, in the plain-text notation: base《reading》
+         when the base is all kanji, ｜base《reading》 otherwise.
 Lines end in CR LF and begin with a full-width space. Everything is drawn
 from one seeded generator, so equal arguments give equal bytes, and a
 shorter text of the same style and seed is a prefix of a longer one.
@@ -179,6 +181,8 @@ class TextWriter:
         if self.style == "ruby":
             self.turn += 1
             return paren_ruby(base, reading) if self.turn % 2 else html_ruby(base, reading)
+        if self.style == "aozora":
+            return f"{base}《{reading}》" if all(is_kanji(c) for c in base) else f"｜{base}《{reading}》"
         roll = rng.random()
         if roll < 0.025:
             return paren_ruby(base, reading)
@@ -217,7 +221,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--text", required=True)
     parser.add_argument("--megabytes", type=float, default=10)
-    parser.add_argument("--style", choices=("mixed", "plain", "ruby"), default="mixed")
+    parser.add_argument("--style", choices=("mixed", "plain", "ruby", "aozora"), default="mixed")
     parser.add_argument("--mecab", help="mecab-ipadic's folder of CSV files")
     parser.add_argument("--dictionary")
     parser.add_argument("--entries", type=int, default=10000)

@@ -46,6 +46,7 @@ if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
   "${gen[@]}" --text "$inputs/text-1m.txt" --megabytes 1
   "${gen[@]}" --style plain --text "$inputs/plain-1m.txt" --megabytes 1
   "${gen[@]}" --style ruby --text "$inputs/ruby-1m.txt" --megabytes 1
+  "${gen[@]}" --style aozora --text "$inputs/aozora-1m.txt" --megabytes 1
   echo "$stamp" > "$inputs/stamp"
 fi
 ls -l "$inputs"/*.txt
@@ -70,7 +71,10 @@ cat > "$results/pairs.json" <<JSON
    "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},
   {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
-   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}}
+   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
+  {"name": "-) on a text of 《》 rubies vs the defaults on a text of paren and HTML rubies (1 MiB)", "goal": null,
+   "a": {"argv": ["$pipe", "-)"], "stdin": "$inputs/aozora-1m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/ruby-1m.txt"}}
 ]}
 JSON
 
