@@ -134,7 +134,7 @@ std::optional<FoundRuby> runRubyAt(const text::TextView& text, Pos p, AozoraLook
 void readRuby(Converter& cv, const FoundRuby& ruby) {
   const ConverterSettings& s = cv.settings;
   const MarkupSet& markup = markupOf(ruby.form);
-  cv.currentMarkupSet = static_cast<int>(Notation::aozora);
+  cv.currentMarkupSet = Notation::aozora;
   cv.store.beginEntry();
   cv.write(s.readingPrefix);
   if (s.htmlRuby) cv.write(markup.open);

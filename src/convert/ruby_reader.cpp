@@ -73,7 +73,7 @@ bool dropParenInReading(Converter& cv, Notation notation, Pos) {
 
 bool newFormInReading(Converter& cv, Notation, Pos) {
   if (!cv.settings.modernizeCharacters) return false;
-  text::putNewForm(cv.text, cv.p, true, cv.writer);
+  putNewForm(cv.text, cv.p, true, cv.writer);
   ++cv.p;
   return true;
 }
@@ -201,7 +201,7 @@ void finishRuby(Converter& cv, const RubyEnding& ending) {
 void readParenRuby(Converter& cv) {
   const ConverterSettings& s = cv.settings;
   const MarkupSet& markup = markupSetOf(Notation::paren);
-  cv.currentMarkupSet = static_cast<int>(Notation::paren);
+  cv.currentMarkupSet = Notation::paren;
   cv.p += 3;  // past "!R>"
   cv.store.beginEntry();
   cv.write(s.readingPrefix);
@@ -233,7 +233,7 @@ void readHtmlRuby(Converter& cv) {
     return endRuby(cv);
   }
 
-  cv.currentMarkupSet = static_cast<int>(Notation::html);
+  cv.currentMarkupSet = Notation::html;
   cv.store.beginEntry();
   cv.write(s.readingPrefix);
   if (s.htmlRuby) cv.write(markup.open);

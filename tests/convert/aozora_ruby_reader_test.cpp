@@ -156,15 +156,15 @@ TEST(AozoraRuby, CurrentMarkupSet) {
   const ConverterSettings settings = testing::settingsFrom({"-)"});
   struct MarkupCase {
     const char* text;
-    int expected;
+    Notation expected;
   };
   const MarkupCase cases[] = {
-      {"下人《げにん》", 2},
-      {"｜丹塗(にぬり)", 2},
-      {"下人《げにん》<!R>漢（かん）", 0},
-      {"<!R>漢（かん）下人《げにん》", 2},
-      {"《《強調》》｜《", 1},
-      {"下人《げにん", 1},
+      {"下人《げにん》", Notation::aozora},
+      {"｜丹塗(にぬり)", Notation::aozora},
+      {"下人《げにん》<!R>漢（かん）", Notation::paren},
+      {"<!R>漢（かん）下人《げにん》", Notation::aozora},
+      {"《《強調》》｜《", Notation::html},
+      {"下人《げにん", Notation::html},
   };
   for (const MarkupCase& c : cases) {
     const std::string text = sj(c.text);
