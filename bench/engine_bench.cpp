@@ -227,6 +227,9 @@ void registerBenchmarks(const Inputs& in) {
   benchmark::RegisterBenchmark("Scan/aozora/readAozoraRuby", scanBenchmark, &in.aozora,
                                std::vector<std::string>{"-)"}, std::string{})
       ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/plain/readAozoraRuby", scanBenchmark, &in.plain,
+                               std::vector<std::string>{"-)"}, std::string{})
+      ->Unit(kMillisecond);
   benchmark::RegisterBenchmark("Scan/mixed/readAozoraRuby", scanBenchmark, &in.mixed,
                                std::vector<std::string>{"-)", "-D"}, std::string{})
       ->Unit(kMillisecond);

@@ -69,6 +69,12 @@ struct AozoraState {
   AozoraLookahead annotation;  // for the checks of automatic annotation
   // The 》》 that ends the emphasis being read, -1 when none.
   Pos emphasisClose = -1;
+  // The run of kanji the scan met last, from its first character the scan
+  // reached, when it is no base: the rest of it is plain text.
+  Pos plainRunFrom = -1;
+  Pos plainRunEnd = -1;
+  // True when q is a character of that run after the first.
+  bool insidePlainRun(Pos q) const { return q > plainRunFrom && q < plainRunEnd && (q - plainRunFrom) % 2 == 0; }
   // Automatic annotation's forward walk to the next ruby: started at
   // `walkFrom`, checked up to `walkAt`; `nextRuby` is where the first ruby
   // after walkFrom begins (-1 while none has been found).

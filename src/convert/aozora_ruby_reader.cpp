@@ -199,8 +199,17 @@ bool readAozoraRuby(Converter& cv) {
       readRuby(cv, *ruby);
       return true;
     }
+    state.plainRunFrom = cv.p;
+    state.plainRunEnd = state.scan.judgedRunEnd;
   }
   return false;
+}
+
+bool beginsPlainRun(const text::TextView& text, Pos q, AozoraState& state) {
+  if (!isRunChar(text, q) || runRubyAt(text, q, state.scan)) return false;
+  state.plainRunFrom = q;
+  state.plainRunEnd = state.scan.judgedRunEnd;
+  return true;
 }
 
 std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {

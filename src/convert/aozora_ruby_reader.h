@@ -22,6 +22,11 @@ namespace kanaro::convert {
 // Example: 一人の下人《げにん》が writes 一人のげにんが and learns 下人 → げにん.
 bool readAozoraRuby(Converter& cv);
 
+// For the scan, with readAozoraRuby on: true when a run of kanji begins at
+// q that is no base, which readAozoraRuby would decline at each of its
+// characters; the run is remembered (AozoraState::insidePlainRun).
+bool beginsPlainRun(const text::TextView& text, Pos q, AozoraState& state);
+
 // For automatic annotation at p, whose match would end at `end`: the first
 // position in (p, end) where a ruby of this notation begins (its ｜, or the
 // first character of its kanji base), if any. A ruby's base is not plain

@@ -93,12 +93,18 @@ class ScanPlan {
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
       if (!step.enabled(s)) continue;
+      // The plain-text ruby reader takes a kanji only where the scan meets
+      // a run that it has not judged yet.
+      const bool judgesRuns = step.step == readAozoraRuby;
       for (const TakenChars& chars : step.takes) {
         for (int b = chars.lead; b <= chars.leadLast; ++b) {
           const auto lead = static_cast<std::uint8_t>(b);
           if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
-          if (chars.trails.empty()) {
-            first_[lead] = First::other;
+          if (first_[lead] == First::kanjiOfRun) {
+            first_[lead] = First::other;  // a later case takes it too
+          } else if (chars.trails.empty()) {
+            first_[lead] = judgesRuns ? First::kanjiOfRun : First::other;
+            judgesRuns_ = judgesRuns_ || judgesRuns;
           } else {
             first_[lead] = First::byTrail;
             for (char trail : chars.trails) taken_.set(pairIndex(lead, static_cast<std::uint8_t>(trail)));
@@ -111,16 +117,39 @@ class ScanPlan {
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
-  // or 2 for a lead byte that ends the text), 0 when it is not.
+  // or 2 for a lead byte that ends the text), 0 when it is not, and
+  // kJudgeRun for a kanji whose run the plain-text ruby reader has not
+  // judged yet.
+  static constexpr Pos kJudgeRun = -1;
+  // Without the plain-text ruby reader.
   Pos plainLength(const text::TextView& text, Pos q) const {
     const std::uint8_t b = text.data()[q];
     switch (first_[b]) {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::kanjiOfRun:
       case First::other: return 0;
     }
     return 0;
+  }
+  bool judgesRuns() const { return judgesRuns_; }
+  Pos plainLength(const text::TextView& text, Pos q, const AozoraState& aozora) const {
+    const std::uint8_t b = text.data()[q];
+    switch (first_[b]) {
+      case First::copy1: return 1;
+      case First::copy2: return 2;
+      case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::other: return 0;
+      case First::kanjiOfRun: break;
+    }
+    return aozora.insidePlainRun(q) ? 2 : kJudgeRun;
+  }
+  // True when the character at q is copied as it stands, its run of kanji
+  // judged first where plainLength asks for that.
+  bool isPlain(const text::TextView& text, Pos q, AozoraState& aozora) const {
+    const Pos n = plainLength(text, q, aozora);
+    return n == kJudgeRun ? beginsPlainRun(text, q, aozora) : n != 0;
   }
 
   // The cases of the chain whose options are on, in order.
@@ -128,7 +157,9 @@ class ScanPlan {
   const ChainStep* end() const { return steps_.data() + stepCount_; }
 
  private:
-  enum class First : std::uint8_t { copy1, copy2, byTrail, other };
+  // kanjiOfRun: a kanji that is copied when its run of kanji is no
+  // base of the plain-text notation, and goes to the chain when it is.
+  enum class First : std::uint8_t { copy1, copy2, byTrail, kanjiOfRun, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -145,6 +176,7 @@ class ScanPlan {
   std::bitset<65536> taken_;
   std::array<ChainStep, kChainLength> steps_{};
   std::size_t stepCount_ = 0;
+  bool judgesRuns_ = false;  // some first bytes are kanjiOfRun
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
@@ -159,10 +191,16 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 void copyPlainRun(Converter& cv, const ScanPlan& plan) {
   const Pos size = cv.text.size();
   Pos q = cv.p;
-  while (q < size) {
-    const Pos n = plan.plainLength(cv.text, q);
-    if (n == 0) break;
-    q += n;
+  if (!plan.judgesRuns()) {
+    for (Pos n; q < size && (n = plan.plainLength(cv.text, q)) > 0;) q += n;
+  } else {
+    for (;;) {
+      Pos n = 0;
+      while (q < size && (n = plan.plainLength(cv.text, q, cv.aozora)) > 0) q += n;
+      // A run of kanji not judged yet: copied on when it is no base.
+      if (q >= size || n == 0 || !beginsPlainRun(cv.text, q, cv.aozora)) break;
+      q += 2;
+    }
   }
   cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
   cv.p = q - 1;
@@ -263,7 +301,7 @@ void scanText(Converter& cv) {
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    if (plan.plainLength(cv.text, cv.p) != 0) {
+    if (plan.isPlain(cv.text, cv.p, cv.aozora)) {
       copyPlainRun(cv, plan);
       continue;
     }
