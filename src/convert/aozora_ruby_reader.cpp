@@ -10,21 +10,25 @@
 namespace kanaro::convert {
 namespace {
 
-constexpr std::string_view kBar = "\x81\x62";                    // ｜
-constexpr std::string_view kOpen = "\x81\x73";                   // 《
-constexpr std::string_view kClose = "\x81\x74";                  // 》
-constexpr std::string_view kParenOpen = "\x81\x69";              // （
-constexpr std::string_view kEmphasisOpen = "\x81\x73\x81\x73";   // 《《
-constexpr std::string_view kEmphasisClose = "\x81\x74\x81\x74";  // 》》
+using text::kCloseDoubleAngle;
+using text::kOpenDoubleAngle;
+using text::kVerticalLine;
+
+constexpr auto kBar = text::spell(kVerticalLine);                                    // ｜
+constexpr auto kOpen = text::spell(kOpenDoubleAngle);                                // 《
+constexpr auto kClose = text::spell(kCloseDoubleAngle);                              // 》
+constexpr auto kParenOpen = text::spell(text::kOpenParen);                           // （
+constexpr auto kEmphasisOpen = text::spell(kOpenDoubleAngle, kOpenDoubleAngle);      // 《《
+constexpr auto kEmphasisClose = text::spell(kCloseDoubleAngle, kCloseDoubleAngle);  // 》》
 
 // The forms a ruby of the notation is written in. Under htmlRuby each ruby
 // is written back in its own.
 enum class Form { bar, run, barParen, barAsciiParen };
 constexpr MarkupSet kForms[] = {
-    {"\x81\x62", "\x81\x73", "\x81\x74"},  // ｜base《reading》
-    {"", "\x81\x73", "\x81\x74"},          // kanji《reading》
-    {"\x81\x62", "\x81\x69", "\x81\x6A"},  // ｜base（reading）
-    {"\x81\x62", "(", ")"},                // ｜base(reading)
+    {kBar, kOpen, kClose},                                                  // ｜base《reading》
+    {"", kOpen, kClose},                                                    // kanji《reading》
+    {kBar, kParenOpen, kParenClose},                                        // ｜base（reading）
+    {kBar, "(", ")"},                                                       // ｜base(reading)
 };
 const MarkupSet& markupOf(Form form) { return kForms[static_cast<std::size_t>(form)]; }
 
@@ -58,10 +62,9 @@ bool isRunChar(const text::TextView& text, Pos x) {
   if (x + 1 >= text.size()) return false;
   const std::uint8_t b1 = text.at(x);
   const std::uint8_t b2 = text.at(x + 1);
-  if (b1 == 0x81) return b2 == 0x58 || b2 == 0x59;  // 々 〆
-  if (b1 == 0x83) return b2 == 0x96;                // ヶ
-  if (b1 == 0x88) return b2 >= 0x9F;                // 亜 and after
-  return (b1 >= 0x89 && b1 <= 0x9F) || (b1 >= 0xE0 && b1 <= 0xFC);
+  if (text::kNoma.is(b1, b2) || text::kShime.is(b1, b2) || text::kKatakanaSmallKe.is(b1, b2)) return true;
+  return text::Char{b1, b2}.code() >= text::kFirstKanji.code() && b1 <= text::kLastKanjiLead &&
+         (b1 <= 0x9F || b1 >= 0xE0);
 }
 
 // The first `closer` at a character boundary from `from` on, before the

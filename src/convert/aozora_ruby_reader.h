@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "convert/chars_taken.h"
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -21,6 +22,13 @@ namespace kanaro::convert {
 // Otherwise declines, writing nothing. Leaves p on the last byte consumed.
 // Example: 一人の下人《げにん》が writes 一人のげにんが and learns 下人 → げにん.
 bool readAozoraRuby(Converter& cv);
+
+// The characters readAozoraRuby can take: the kanji, which may begin a
+// base, and ｜ 《 》 々 〆 ヶ.
+inline constexpr text::Char kAozoraRubyChars[] = {text::kVerticalLine, text::kOpenDoubleAngle,
+                                                  text::kCloseDoubleAngle, text::kNoma,
+                                                  text::kShime,        text::kKatakanaSmallKe};
+inline constexpr CharsTaken kReadAozoraRubyChars = CharsTaken::kanjiAnd(kAozoraRubyChars);
 
 // For the scan, with readAozoraRuby on: true when a run of kanji begins at
 // q that is no base, which readAozoraRuby would decline at each of its

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "text/chars.h"
+
 namespace kanaro::convert {
 
 // Indexes into markupSets.
@@ -16,12 +18,22 @@ struct MarkupSet {
   std::string_view close;   // after the reading
 };
 
+// <!R>base（reading）
+inline constexpr auto kParenMiddle = text::spell(text::kOpenParen);
+inline constexpr auto kParenClose = text::spell(text::kCloseParen);
+// <ruby><rb>base</rb><rp>（</rp><rt>reading</rt><rp>）</rp></ruby>
+inline constexpr auto kHtmlMiddle = text::spell("</rb><rp>", text::kOpenParen, "</rp><rt>");
+inline constexpr auto kHtmlClose = text::spell("</rt><rp>", text::kCloseParen, "</rp></ruby>");
+// ｜base《reading》: the plain-text notation, whose rubies are written back
+// in the form each was read in; automatic annotation writes this one.
+inline constexpr auto kAozoraOpen = text::spell(text::kVerticalLine);
+inline constexpr auto kAozoraMiddle = text::spell(text::kOpenDoubleAngle);
+inline constexpr auto kAozoraClose = text::spell(text::kCloseDoubleAngle);
+
 inline constexpr std::array<MarkupSet, 3> markupSets = {{
-    {"<!R>", "\x81\x69", "\x81\x6A"},  // <!R>base（reading）
-    {"<ruby><rb>", "</rb><rp>\x81\x69</rp><rt>", "</rt><rp>\x81\x6A</rp></ruby>"},
-    // ｜base《reading》: the plain-text notation, whose rubies are written
-    // back in the form each was read in; automatic annotation writes this one.
-    {"\x81\x62", "\x81\x73", "\x81\x74"},
+    {"<!R>", kParenMiddle, kParenClose},
+    {"<ruby><rb>", kHtmlMiddle, kHtmlClose},
+    {kAozoraOpen, kAozoraMiddle, kAozoraClose},
 }};
 
 inline constexpr const MarkupSet& markupSetOf(Notation notation) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <bitset>
 #include <iterator>
-#include <span>
 #include <string_view>
 
 #include "convert/aozora_ruby_reader.h"
@@ -28,46 +27,29 @@ bool isPrintableAscii(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
 // A case of the character chain: true when it consumed the position.
 using ChainStep = bool (*)(Converter&);
 
-// Characters a case of the chain can take: those whose first byte is from
-// `lead` to `leadLast` and whose second byte is in `trails` (any when empty).
-struct TakenChars {
-  int lead;
-  int leadLast;
-  std::string_view trails;
-};
-
-// A case of the character chain and the characters it can take while its
-// options are on. A case never takes other characters, so the scan may
-// pass them by.
+// A case of the character chain, the options that turn it on and the
+// characters it can take while they are on. A case never takes other
+// characters, so the scan may pass them by.
 struct ChainCase {
   ChainStep step;
   bool (*enabled)(const ConverterSettings&);
-  std::span<const TakenChars> takes;
+  CharsTaken takes;
 };
-
-constexpr TakenChars kAnyChar[] = {{0x00, 0xFF, ""}};
-constexpr TakenChars kQuotes[] = {{0x81, 0x81, "\x75\x76"}};                         // 「 」
-constexpr TakenChars kMarks[] = {{0x81, 0x81, "\x5E\x58\x52\x53\x54\x55"}};  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
-constexpr TakenChars kKatakana[] = {{0x83, 0x83, ""}};
-constexpr TakenChars kNoteOpen[] = {{0x81, 0x81, "\x6D"}};               // ［＃
-constexpr TakenChars kAozoraMarkup[] = {{0x81, 0x81, "\x62\x73"}};      // ｜ 《
-// ｜ 《 》 々 〆, ヶ and the kanji, which may begin a base.
-constexpr TakenChars kAozoraRuby[] = {
-    {0x81, 0x81, "\x62\x73\x74\x58\x59"}, {0x83, 0x83, "\x96"}, {0x88, 0x9F, ""}, {0xE0, 0xFC, ""}};
 
 // The character chain, in order; the first case that consumes a position
 // ends it. writePlainChar, last, takes every position that is left.
 constexpr ChainCase kCharacterChain[] = {
-    {trackQuotes, [](const ConverterSettings&) { return true; }, kQuotes},
-    {readAozoraRuby, [](const ConverterSettings& s) { return s.readAozoraRuby != 0; }, kAozoraRuby},
+    {trackQuotes, [](const ConverterSettings&) { return true; }, kTrackQuotesChars},
+    {readAozoraRuby, [](const ConverterSettings& s) { return s.readAozoraRuby != 0; }, kReadAozoraRubyChars},
     {expandMarksInText,
      [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
-     kMarks},
-    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; }, kKatakana},
-    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, kNoteOpen},
-    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, kAozoraMarkup},
-    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAnyChar},
-    {writePlainChar, [](const ConverterSettings&) { return true; }, kAnyChar},
+     kExpandMarksChars},
+    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; },
+     kHiraganizeKatakanaChars},
+    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, kSkipNoteChars},
+    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, kSkipAozoraRubyChars},
+    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAutoAnnotateChars},
+    {writePlainChar, [](const ConverterSettings&) { return true; }, kWritePlainCharChars},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
 
@@ -90,38 +72,20 @@ class ScanPlan {
         first_[byte] = writesUnchanged(byte, s) ? First::copy2 : First::other;
       }
     }
+    // writePlainChar, last, is judged by writesUnchanged above.
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
-      if (!step.enabled(s)) continue;
       // The plain-text ruby reader takes a kanji only where the scan meets
-      // a run that it has not judged yet.
-      const bool judgesRuns = step.step == readAozoraRuby;
-      for (const TakenChars& chars : step.takes) {
-        for (int b = chars.lead; b <= chars.leadLast; ++b) {
-          const auto lead = static_cast<std::uint8_t>(b);
-          if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
-          if (first_[lead] == First::kanjiOfRun) {
-            first_[lead] = First::other;  // a later case takes it too
-          } else if (chars.trails.empty()) {
-            first_[lead] = judgesRuns ? First::kanjiOfRun : First::other;
-            judgesRuns_ = judgesRuns_ || judgesRuns;
-          } else {
-            first_[lead] = First::byTrail;
-            for (char trail : chars.trails) taken_.set(pairIndex(lead, static_cast<std::uint8_t>(trail)));
-          }
-        }
-      }
+      // a run of kanji that it has not judged yet.
+      if (step.enabled(s)) markTaken(step.takes, step.step == readAozoraRuby);
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
-  // or 2 for a lead byte that ends the text), 0 when it is not, and
-  // kJudgeRun for a kanji whose run the plain-text ruby reader has not
-  // judged yet.
-  static constexpr Pos kJudgeRun = -1;
-  // Without the plain-text ruby reader.
+  // or 2 for a lead byte that ends the text), 0 when it is not; for a plan
+  // without kanjiOfRun first bytes.
   Pos plainLength(const text::TextView& text, Pos q) const {
     const std::uint8_t b = text.data()[q];
     switch (first_[b]) {
@@ -133,7 +97,11 @@ class ScanPlan {
     }
     return 0;
   }
+  // True when some first bytes are kanjiOfRun.
   bool judgesRuns() const { return judgesRuns_; }
+  // plainLength for any plan: kJudgeRun for a kanji whose run the
+  // plain-text ruby reader has not judged yet.
+  static constexpr Pos kJudgeRun = -1;
   Pos plainLength(const text::TextView& text, Pos q, const AozoraState& aozora) const {
     const std::uint8_t b = text.data()[q];
     switch (first_[b]) {
@@ -157,8 +125,8 @@ class ScanPlan {
   const ChainStep* end() const { return steps_.data() + stepCount_; }
 
  private:
-  // kanjiOfRun: a kanji that is copied when its run of kanji is no
-  // base of the plain-text notation, and goes to the chain when it is.
+  // kanjiOfRun: a kanji that is copied when its run of kanji is no base of
+  // the plain-text notation, and goes to the chain when it is.
   enum class First : std::uint8_t { copy1, copy2, byTrail, kanjiOfRun, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
@@ -169,6 +137,33 @@ class ScanPlan {
     if (s.fixLoneCr && b == kCr) return false;
     return !(s.limitAsciiRuns && isPrintableAscii(b));
   }
+  // Characters the case may take are no longer copied past it: a whole
+  // lead byte, or each listed character by its trail byte. A case that
+  // `judgesRuns` leaves whole kanji lead bytes to be copied within runs
+  // that it has judged; a later case that takes them too makes them other.
+  void markTaken(const CharsTaken& takes, bool judgesRuns) {
+    for (int b = 0; b < 256; ++b) {
+      const auto lead = static_cast<std::uint8_t>(b);
+      if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
+      if (first_[lead] == First::kanjiOfRun) {
+        if (takes.takesWholeLead(lead) || !takesNoneOf(takes, lead)) first_[lead] = First::other;
+      } else if (takes.takesWholeLead(lead)) {
+        first_[lead] = judgesRuns ? First::kanjiOfRun : First::other;
+        judgesRuns_ = judgesRuns_ || judgesRuns;
+      }
+    }
+    for (const text::Char c : takes.listed()) {
+      if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other || first_[c.lead] == First::kanjiOfRun) continue;
+      first_[c.lead] = First::byTrail;
+      taken_.set(pairIndex(c.lead, c.trail));
+    }
+  }
+  static bool takesNoneOf(const CharsTaken& takes, std::uint8_t lead) {
+    for (const text::Char c : takes.listed()) {
+      if (c.lead == lead) return false;
+    }
+    return true;
+  }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 
   std::array<First, 256> first_{};
@@ -176,7 +171,7 @@ class ScanPlan {
   std::bitset<65536> taken_;
   std::array<ChainStep, kChainLength> steps_{};
   std::size_t stepCount_ = 0;
-  bool judgesRuns_ = false;  // some first bytes are kanjiOfRun
+  bool judgesRuns_ = false;
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
@@ -301,7 +296,7 @@ void scanText(Converter& cv) {
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    if (plan.isPlain(cv.text, cv.p, cv.aozora)) {
+    if (plan.judgesRuns() ? plan.isPlain(cv.text, cv.p, cv.aozora) : plan.plainLength(cv.text, cv.p) != 0) {
       copyPlainRun(cv, plan);
       continue;
     }
