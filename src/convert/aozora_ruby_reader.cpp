@@ -14,21 +14,21 @@ using text::kCloseDoubleAngle;
 using text::kOpenDoubleAngle;
 using text::kVerticalLine;
 
-constexpr auto kBar = text::spell(kVerticalLine);                                    // ｜
-constexpr auto kOpen = text::spell(kOpenDoubleAngle);                                // 《
-constexpr auto kClose = text::spell(kCloseDoubleAngle);                              // 》
-constexpr auto kParenOpen = text::spell(text::kOpenParen);                           // （
-constexpr auto kEmphasisOpen = text::spell(kOpenDoubleAngle, kOpenDoubleAngle);      // 《《
+constexpr auto kBar = text::spell(kVerticalLine);                                   // ｜
+constexpr auto kOpen = text::spell(kOpenDoubleAngle);                               // 《
+constexpr auto kClose = text::spell(kCloseDoubleAngle);                             // 》
+constexpr auto kParenOpen = text::spell(text::kOpenParen);                          // （
+constexpr auto kEmphasisOpen = text::spell(kOpenDoubleAngle, kOpenDoubleAngle);     // 《《
 constexpr auto kEmphasisClose = text::spell(kCloseDoubleAngle, kCloseDoubleAngle);  // 》》
 
 // The forms a ruby of the notation is written in. Under htmlRuby each ruby
 // is written back in its own.
 enum class Form { bar, run, barParen, barAsciiParen };
 constexpr MarkupSet kForms[] = {
-    {kBar, kOpen, kClose},                                                  // ｜base《reading》
-    {"", kOpen, kClose},                                                    // kanji《reading》
-    {kBar, kParenOpen, kParenClose},                                        // ｜base（reading）
-    {kBar, "(", ")"},                                                       // ｜base(reading)
+    {kBar, kOpen, kClose},            // ｜base《reading》
+    {"", kOpen, kClose},              // kanji《reading》
+    {kBar, kParenOpen, kParenClose},  // ｜base（reading）
+    {kBar, "(", ")"},                 // ｜base(reading)
 };
 const MarkupSet& markupOf(Form form) { return kForms[static_cast<std::size_t>(form)]; }
 
