@@ -183,11 +183,18 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 // Writes the characters from p on that no rule changes, as they stand, and
 // leaves p on the last byte of the last one. A lead byte that ends the text
 // is written alone.
+// With kJudgesRuns, the runs of kanji are judged on the way (the plan
+// has kanjiOfRun first bytes); the scan without is compiled apart.
+template <bool kJudgesRuns>
 void copyPlainRun(Converter& cv, const ScanPlan& plan) {
   const Pos size = cv.text.size();
   Pos q = cv.p;
-  if (!plan.judgesRuns()) {
-    for (Pos n; q < size && (n = plan.plainLength(cv.text, q)) > 0;) q += n;
+  if constexpr (!kJudgesRuns) {
+    while (q < size) {
+      const Pos n = plan.plainLength(cv.text, q);
+      if (n == 0) break;
+      q += n;
+    }
   } else {
     for (;;) {
       Pos n = 0;
@@ -291,13 +298,21 @@ void passTag(Converter& cv) {
   }
 }
 
-void scanText(Converter& cv) {
-  const ScanPlan plan(cv.settings);
+namespace {
+
+template <bool kJudgesRuns>
+void scanWith(Converter& cv, const ScanPlan& plan) {
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    if (plan.judgesRuns() ? plan.isPlain(cv.text, cv.p, cv.aozora) : plan.plainLength(cv.text, cv.p) != 0) {
-      copyPlainRun(cv, plan);
+    bool plain = false;
+    if constexpr (kJudgesRuns) {
+      plain = plan.isPlain(cv.text, cv.p, cv.aozora);
+    } else {
+      plain = plan.plainLength(cv.text, cv.p) != 0;
+    }
+    if (plain) {
+      copyPlainRun<kJudgesRuns>(cv, plan);
       continue;
     }
     checkSeparator(cv, cv.p);
@@ -308,6 +323,17 @@ void scanText(Converter& cv) {
     } else {
       oneBytePosition(cv);
     }
+  }
+}
+
+}  // namespace
+
+void scanText(Converter& cv) {
+  const ScanPlan plan(cv.settings);
+  if (plan.judgesRuns()) {
+    scanWith<true>(cv, plan);
+  } else {
+    scanWith<false>(cv, plan);
   }
 }
 
