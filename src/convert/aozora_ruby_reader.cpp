@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "convert/markup_set.h"
-#include "convert/ruby_reader.h"
+#include "convert/ruby_steps.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -132,24 +132,21 @@ std::optional<FoundRuby> runRubyAt(const text::TextView& text, Pos p, AozoraLook
 }
 
 // Reads the ruby found, p on its first byte: the base is captured (and
-// written as it stands where the settings ask), then the reading as the
-// other notations' readings are.
+// written as it stands where the settings ask), then the reading, from the
+// text cut at the closer, as the other notations' readings are.
 void readRuby(Converter& cv, const FoundRuby& ruby) {
   const ConverterSettings& s = cv.settings;
   const MarkupSet& markup = markupOf(ruby.form);
-  cv.currentMarkupSet = Notation::aozora;
-  cv.store.beginEntry();
-  cv.write(s.readingPrefix);
-  if (s.htmlRuby) cv.write(markup.open);
+  openRuby(cv, Notation::aozora, markup.open);
   const bool writeBase = !s.replaceByReading || s.htmlRuby;
-  for (Pos x = ruby.base; x < ruby.opener; ++x) {
-    if (writeBase) cv.write(cv.text.at(x));
-    cv.store.captureByte(cv.text.at(x));
-  }
+  for (Pos x = ruby.base; x < ruby.opener; ++x) writeAndCapture(cv, cv.text.at(x), writeBase);
   cv.store.endBase();
   if (s.htmlRuby) cv.write(markup.middle);
-  cv.p = ruby.opener + static_cast<Pos>(markup.middle.size());
-  finishRuby(cv, {Notation::aozora, markup.close, markup.close, ruby.closer});
+  Converter reading(s, cv.store, cv.text.upTo(ruby.closer), cv.out);
+  reading.p = ruby.opener + static_cast<Pos>(markup.middle.size());
+  const ReadingEnd end = readReading(reading, ReadingForm::aozora);
+  cv.p = ruby.closer + static_cast<Pos>(markup.close.size()) - 1;
+  closeRuby(cv, Notation::aozora, {end.dropped, false}, markup.close);
 }
 
 // 《《 at p: emphasis, when its 》》 stands on the same line. In a run of

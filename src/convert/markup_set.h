@@ -11,6 +11,24 @@ namespace kanaro::convert {
 // Indexes into markupSets.
 enum class Notation { paren = 0, html = 1, aozora = 2 };
 
+// Where a reading ends. The notations' readings end at their closers, ） and
+// "</rt"; the reading of any other HTML ruby element is gathered from its
+// <rt> elements beforehand, its tags left out, and is the whole of a text of
+// its own. A reading of the plain-text notation, whose closer its reader
+// has found, is read in place from the text cut at that closer: it ends
+// with that text, and is read as the paren notation's is.
+enum class ReadingForm { paren, html, gathered, aozora };
+
+inline constexpr Notation notationOf(ReadingForm form) {
+  switch (form) {
+    case ReadingForm::paren: return Notation::paren;
+    case ReadingForm::aozora: return Notation::aozora;
+    case ReadingForm::html:
+    case ReadingForm::gathered: return Notation::html;
+  }
+  return Notation::html;
+}
+
 // The texts written around the base and the reading of one ruby.
 struct MarkupSet {
   std::string_view open;    // before the base

@@ -15,26 +15,43 @@ using text::kOpenParen;
 
 constexpr auto kMama = text::spell(kKatakanaMa, kKatakanaMa);                            // ママ
 constexpr auto kParenMama = text::spell(kOpenParen, kKatakanaMa, kKatakanaMa, kCloseParen);  // （ママ）
+constexpr auto kParenCloser = text::spell(kCloseParen);                                  // ）
+constexpr std::string_view kHtmlCloser = "</rt";
+// A gathered reading ends at the terminating zero byte of its text.
+constexpr std::string_view kTextEnd{"", 1};
 constexpr auto kShellBracket = text::spell(text::kOpenShellBracket);  // 〔
 
-// Where the end of a reading leaves p, from the closer's first byte: on
-// its second byte (the 0x6A of ）, the '/' of "</rt", the 0x74 of 》), or on
-// a one-byte closer itself.
-Pos closerStop(std::string_view closer) { return closer.size() > 1 ? 1 : 0; }
+std::string_view closerOf(ReadingForm form) {
+  switch (form) {
+    case ReadingForm::paren: return kParenCloser;
+    case ReadingForm::html: return kHtmlCloser;
+    case ReadingForm::gathered:
+    case ReadingForm::aozora: return kTextEnd;
+  }
+  return kTextEnd;
+}
 
 // Moves p from the first byte of a dropped reading to where the end of the
 // reading leaves it. The paren notation steps byte by byte to the first
-// ）, the others character by character to the first closer.
-void skipToCloser(Converter& cv, Notation notation, std::string_view closer) {
+// ）, the HTML notation character by character to the first "</rt"; a
+// gathered reading runs to the end of its text.
+void skipToCloser(Converter& cv, ReadingForm form) {
   const text::TextView& text = cv.text;
   Pos q = cv.p;
   for (;;) {
     const std::uint8_t b = text.at(q);
     if (b == 0) return cv.endScan();
-    if (text.matches(q, closer)) break;
-    q += notation == Notation::paren || !text::isLeadByte(b) ? 1 : 2;
+    if (form == ReadingForm::paren) {
+      if (text.isPair(q, kCloseParen)) break;
+      ++q;
+    } else if (form == ReadingForm::aozora) {
+      q += text::isLeadByte(b) ? 2 : 1;
+    } else {
+      if (text.matches(q, kHtmlCloser)) break;
+      q += text::isLeadByte(b) ? 2 : 1;
+    }
   }
-  cv.p = q + closerStop(closer);
+  cv.p = q + 1;
 }
 
 // The reading at `start` is exactly `reading`, followed by the closer.
@@ -143,7 +160,8 @@ void noteJoinBefore(Converter& cv, Pos lt) {
   cv.joinedBefore = isJoiningChar(b1, b2, cv.settings) || (b2 < 0x80 && b1 != text::kSymbolLead);
 }
 
-bool filterReading(Converter& cv, Notation notation, std::string_view closer) {
+bool filterReading(Converter& cv, ReadingForm form) {
+  const std::string_view closer = closerOf(form);
   const Pos start = cv.p;
   const std::size_t filter = firstRuleThat<kReadingFilters>(
       [&](const ReadingFilter& f) { return f.drops(cv, start, closer); });
@@ -154,11 +172,16 @@ bool filterReading(Converter& cv, Notation notation, std::string_view closer) {
   cv.store.dropLastEntry();
   switch (applied->resume) {
     case Resume::afterParenMama:
-      // （ママ） and the closer are all there.
-      cv.p = start + static_cast<Pos>(kParenMama.size()) + closerStop(closer);
+      // （ママ） and the closer are all there: the position after its first
+      // byte, or the end of a gathered reading.
+      if (form == ReadingForm::gathered || form == ReadingForm::aozora) {
+        skipToCloser(cv, form);
+      } else {
+        cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
+      }
       break;
     case Resume::searchCloser:
-      skipToCloser(cv, notation, closer);
+      skipToCloser(cv, form);
       break;
   }
   return true;

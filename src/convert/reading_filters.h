@@ -21,16 +21,14 @@ bool isJoiningChar(std::uint8_t b1, std::uint8_t b2, const ConverterSettings& se
 // `lt` joins the ruby; an ASCII byte there joins unless 0x81 comes before it.
 void noteJoinBefore(Converter& cv, Pos lt);
 
-// Tried with p on the first byte of a reading that `closer` ends (） in
-// the paren notation, "</rt" in the HTML one, 》 ） or ) in the plain-text
-// one). When ママ, （ママ） or a reading of marks only drops the ruby, writes
-// the base in the reading's place (when a reading or markup is written at
-// all), forgets the entry and leaves p where the end of the reading leaves
-// it: on the second byte of the closer, or on a one-byte closer (on the
-// terminating zero byte when the text ends first). The paren notation's
-// closer is looked for byte by byte, the others' at character boundaries.
+// Tried with p on the first byte of a reading. When ママ, （ママ） or a
+// reading of marks only drops the ruby, writes the base in the reading's
+// place (when a reading or markup is written at all), forgets the entry and
+// leaves p where the end of the reading leaves it: on the 0x6A of ） or on
+// the '/' of "</rt" (on the terminating zero byte when the text ends first,
+// and always for a gathered reading, which ends with its text).
 // Returns true when the ruby was dropped.
-bool filterReading(Converter& cv, Notation notation, std::string_view closer);
+bool filterReading(Converter& cv, ReadingForm form);
 
 // The katakana format text for `base`: each "%s" is the base, "%%" one '%',
 // every other byte itself. Example: "(%s)" with 電視 gives "(電視)".

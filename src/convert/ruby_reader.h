@@ -1,11 +1,10 @@
-// Reads one ruby, an annotated word with its base and reading, writes what
-// the settings ask for in its place and learns the pair.
+// Reads one ruby of the paren notation or one HTML ruby of the fixed form,
+// an annotated word with its base and reading, writes what the settings ask
+// for in its place and learns the pair. Other HTML ruby elements are read
+// by html_ruby_reader.h.
 #pragma once
 
-#include <string_view>
-
 #include "convert/converter.h"
-#include "convert/markup_set.h"
 
 namespace kanaro::convert {
 
@@ -15,26 +14,22 @@ namespace kanaro::convert {
 // Example: "<!R>漢字（かんじ）" writes かんじ and learns 漢字 → かんじ.
 void readParenRuby(Converter& cv);
 
+// True when the "<ruby" at `lt` has the fixed form that readHtmlRuby's
+// skips expect, or has it as far as the text goes: an opening "<ruby>" or
+// "<ruby …>" whose "<rb>" ends where the opening skip puts the base, a base
+// up to "</rb" and a reading up to "</rt" with no ruby tag in them, exactly
+// "</rb><rp>（</rp><rt>" between them and "</rt><rp>）</rp></ruby>" (or
+// "…</RUBY>") after the reading. Reads no further than the first ruby tag
+// after the opening, give or take the fixed parts.
+// Example: "<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>"
+// has it; "<ruby>漢字<rt>かんじ</rt></ruby>" has not.
+bool hasFixedHtmlForm(const Converter& cv, Pos lt);
+
 // "<ruby><rb>base</rb><rp>（</rp><rt>reading</rt><rp>）</rp></ruby>".
 // Entered with p on the 'r' after the '<'; the opening, middle and closing
 // markup are skipped by their lengths, not parsed. Leaves p on the last
 // byte of the closing markup, or on the terminating zero byte.
+// Example: that ruby with 漢字 and かんじ writes かんじ and learns the pair.
 void readHtmlRuby(Converter& cv);
-
-// How the reading of one ruby ends, for the steps that every notation's
-// reader shares.
-struct RubyEnding {
-  Notation notation;
-  std::string_view close;   // written after the reading under htmlRuby
-  std::string_view closer;  // what ends the reading: ）, "</rt", 》 or )
-  // The plain-text notation: where its reader found the closer.
-  Pos closerAt = -1;
-};
-
-// Entered with p on the first byte of a reading, the base captured: the
-// reading filters, the reading captured (and written, converted, where the
-// settings ask), the after-reading steps and the learning decision. Leaves
-// p on the last byte of the ruby's markup, or on the terminating zero byte.
-void finishRuby(Converter& cv, const RubyEnding& ending);
 
 }  // namespace kanaro::convert
