@@ -89,35 +89,28 @@ bool loadDictionary(RubyStore& store, const std::string& path) {
   return true;
 }
 
-ListFileResult writeListFile(const RubyStore& store, std::FILE* file) {
+ListFileResult writeListFile(const RubyStore& store, text::ByteSink& sink) {
   ListFileResult result;
-  result.opened = true;
-
-  bool ok = true;
-  auto put = [&](std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ok = false;
-  };
+  text::Output out(sink);
   for (std::int32_t i = 0; i <= store.newest(); ++i) {
-    put(store.base(i));
-    put(" ");
-    put(store.reading(i));
-    put("\r\n");
+    out.write(store.base(i));
+    out.put(' ');
+    out.write(store.reading(i));
+    out.write("\r\n");
   }
   if (store.overflowed()) {
-    put(kOverflowLine);
-    put("\n");
+    out.write(kOverflowLine);
+    out.put('\n');
     result.overflowReported = true;
   }
-  if (std::fflush(file) != 0) ok = false;
-  result.complete = ok;
+  result.complete = out.flush();
   return result;
 }
 
-ListFileResult writeListFile(const RubyStore& store, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return {};
-  ListFileResult result = writeListFile(store, file);
-  if (std::fclose(file) != 0) result.complete = false;
+ListFileResult writeListFile(const RubyStore& store, std::FILE* file) {
+  text::FileSink sink(file);
+  ListFileResult result = writeListFile(store, sink);
+  if (std::fflush(file) != 0) result.complete = false;
   return result;
 }
 

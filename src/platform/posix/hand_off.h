@@ -3,18 +3,23 @@
 // path reaches them unchanged whatever it holds.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace kanaro::platform::posix {
 
+// How long a hand-off tool may take.
+inline constexpr std::chrono::milliseconds kHandOffLimit{30000};
+
 // Runs the hand-off `choice` (the handOff setting): 1 starts Txt2Clip.exe
 // with `outputPath` as its only argument; 2 starts tclip.exe with no
 // argument and the file at `outputPath` as its standard input; any other
-// value starts nothing. The tool is found on PATH and waited for; its exit
-// status is ignored. True when nothing was to be started or the tool ran;
-// false when it could not be started (not found, not executable, or the
-// file could not be opened).
+// value starts nothing. The tool is found on PATH and waited for, `limit`
+// at most; its exit status is ignored. True when nothing was to be started
+// or the tool ran; false when it could not be started (not found, not
+// executable, or the file could not be opened) or took longer than
+// `limit`, and then it was ended with what it had started.
 // Example: handOff(1, "my out.txt") runs Txt2Clip.exe with the one argument "my out.txt".
-bool handOff(int choice, const std::string& outputPath);
+bool handOff(int choice, const std::string& outputPath, std::chrono::milliseconds limit = kHandOffLimit);
 
 }  // namespace kanaro::platform::posix

@@ -4,9 +4,11 @@
 // NAME.arg1, NAME.arg2, … (each argument's bytes as a narrow main gets
 // them), NAME.file (the bytes of the file that the first argument names,
 // when it names one) and, for tclip.exe, NAME.stdin (all of standard
-// input, read in binary mode). Exits with KANARO_RECORD_EXIT, else 0.
+// input, read in binary mode). Exits with KANARO_RECORD_EXIT, else 0,
+// after KANARO_RECORD_SLEEP milliseconds when that is set.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   writeFile(recordPath(folder, "stdin"), readAll(stdin));
 #endif
+  if (const char* sleep = std::getenv("KANARO_RECORD_SLEEP")) Sleep(static_cast<DWORD>(std::atoi(sleep)));
   const char* status = std::getenv("KANARO_RECORD_EXIT");
   return status != nullptr ? std::atoi(status) : 0;
 }
