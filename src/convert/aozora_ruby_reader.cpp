@@ -185,11 +185,8 @@ bool readAozoraRuby(Converter& cv) {
         cv.write(kOpen);
         cv.p += 3;
         return true;
-      case BarMeaning::ruby:
-        readRuby(cv, ruby);
-        return true;
-      case BarMeaning::text:
-        return false;
+      case BarMeaning::ruby: readRuby(cv, ruby); return true;
+      case BarMeaning::text: return false;
     }
   }
   if (text.matches(cv.p, kEmphasisOpen)) return openEmphasis(cv);
@@ -217,8 +214,8 @@ std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {
   AozoraState& state = cv.aozora;
   // The walk goes on from where it stopped while p lies in what it has
   // passed, before the ruby it found; otherwise it starts again after p.
-  const bool goesOn = state.walkFrom >= 0 && p >= state.walkFrom &&
-                      (state.nextRuby >= 0 ? p < state.nextRuby : p < state.walkAt);
+  const bool goesOn =
+      state.walkFrom >= 0 && p >= state.walkFrom && (state.nextRuby >= 0 ? p < state.nextRuby : p < state.walkAt);
   if (!goesOn) {
     state.walkFrom = p;
     state.walkAt = p + charLength(text, p);

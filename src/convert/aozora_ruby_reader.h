@@ -25,9 +25,8 @@ bool readAozoraRuby(Converter& cv);
 
 // The characters readAozoraRuby can take: the kanji, which may begin a
 // base, and ｜ 《 》 々 〆 ヶ.
-inline constexpr text::Char kAozoraRubyChars[] = {text::kVerticalLine, text::kOpenDoubleAngle,
-                                                  text::kCloseDoubleAngle, text::kNoma,
-                                                  text::kShime,        text::kKatakanaSmallKe};
+inline constexpr text::Char kAozoraRubyChars[] = {text::kVerticalLine, text::kOpenDoubleAngle, text::kCloseDoubleAngle,
+                                                  text::kNoma,         text::kShime,           text::kKatakanaSmallKe};
 inline constexpr CharsTaken kReadAozoraRubyChars = CharsTaken::kanjiAnd(kAozoraRubyChars);
 
 // For the scan, with readAozoraRuby on: true when a run of kanji begins at

@@ -26,8 +26,16 @@ TEST(RememberedWalk, EndsWhereAFreshWalkEnds) {
   std::mt19937 random(30);
   // Lead bytes whose second byte is a lead byte too (亜 is 88 9F), the
   // closer 》, line ends, ASCII and kana.
-  const std::string pieces[] = {testing::sj("亜"), testing::sj("》"), testing::sj("漢"), "\x81", "\x74", "\r\n",
-                                "a",               testing::sj("か"), "\x9F", "\xE0"};
+  const std::string pieces[] = {testing::sj("亜"),
+                                testing::sj("》"),
+                                testing::sj("漢"),
+                                "\x81",
+                                "\x74",
+                                "\r\n",
+                                "a",
+                                testing::sj("か"),
+                                "\x9F",
+                                "\xE0"};
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     const int count = static_cast<int>(random() % 80);
