@@ -33,7 +33,7 @@ std::string describe(const ConverterSettings& s) {
     << "\nkatakanaToHiragana " << s.katakanaToHiragana << "\nlimitAsciiRuns " << s.limitAsciiRuns
     << " " << s.asciiRunLimit << "\ndropMarkReadings " << s.dropMarkReadings
     << "\nkatakanizeBeforeChoon " << s.katakanizeBeforeChoon << "\ndropAozoraRuby "
-    << s.dropAozoraRuby << "\ndropParensInReading " << s.dropParensInReading
+    << s.dropAozoraRuby << "\nreadAozoraRuby " << s.readAozoraRuby << "\ndropParensInReading " << s.dropParensInReading
     << "\nnoLearningInQuotes " << s.noLearningInQuotes << "\nskipAreReading " << s.skipAreReading
     << "\nsingleKanjiRule " << s.singleKanjiRule << "\nreadingPrefix " << text(s.readingPrefix)
     << "\nreadingSuffix " << text(s.readingSuffix) << "\nseparator " << text(s.separator)
@@ -68,14 +68,14 @@ const Case kCases[] = {
     {"Rx", {"-Rx"}, [](auto& s) { s.replaceByReading = 0; }},
     {"every flip",
      {"-t", "-2", "-3", "-1", "-c", "-d", "-m", "-o", "-a", "-n", "-k", "-g", "-u", "-y", "-[", "-#",
-      "-f", "-j", "-_", "--", "-(", "-{", "-}", "-$", "-@"},
+      "-f", "-j", "-_", "--", "-(", "-)", "-{", "-}", "-$", "-@"},
      [](auto& s) {
        s.dropTags = 0; s.expandKunoji = 0; s.kunojiBackToTag = 0; s.expandKanaRepeat = 0;
        s.dropNotes = 0; s.annotationGate = 1; s.expandKanjiRepeat = 1; s.unvoiceRepeats = 1;
        s.singleCharBounds = 0; s.noLearning = 1; s.smallKanaRule = 0; s.resetAtSeparator = 1;
        s.modernizeCharacters = 1; s.modernizeKana = 1; s.skipBracketReadings = 1;
        s.dropMamaReadings = 1; s.fixLoneCr = 0; s.katakanaToHiragana = 1; s.dropMarkReadings = 0;
-       s.katakanizeBeforeChoon = 1; s.dropAozoraRuby = 1; s.dropParensInReading = 1;
+       s.katakanizeBeforeChoon = 1; s.dropAozoraRuby = 1; s.readAozoraRuby = 1; s.dropParensInReading = 1;
        s.noLearningInQuotes = 1; s.skipAreReading = 1; s.singleKanjiRule = 1;
      }},
     {"--help flips katakanizeBeforeChoon only", {"--help"}, [](auto& s) { s.katakanizeBeforeChoon = 1; }},

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "convert/aozora_ruby_reader.h"
 #include "convert/auto_annotate.h"
 #include "convert/iteration_marks.h"
 #include "convert/katakana.h"
@@ -117,6 +118,7 @@ TEST(ScanText, PlainRunsStopWhereARuleMayApply) {
       {"old forms among copied kanji with U", sj("國語と學校の體育、舊字體の澤山") + std::string(70, 'a') + sj("櫻"),
        {"-U"}, sj("国語と学校の体育、旧字体の沢山") + std::string(70, 'a') + sj("桜")},
       {"an old form's lead byte last with U", sj("字") + "\x8D", {"-U"}, sj("字") + "\x8D"},
+      {"old forms with the plain-text ruby reader on", sj("國語と學校の庭"), {"-U", "-)"}, sj("国語と学校の庭")},
       {"old forms with J and Y too", sj("國のカナ、思ひ出の學"), {"-U", "-J", "-Y"}, sj("国のかな、思い出の学")},
       {"historical kana with Y", sj("漢字思ひ"), {"-Y"}, sj("漢字思い")},
       {"katakana before choon", sj("漢字ぶーむ"), {"--"}, sj("漢字ブーむ")},
@@ -228,11 +230,14 @@ TEST(CharacterChain, CasesTakeOnlyTheCharactersTheyName) {
       {"hiraganizeKatakana", hiraganizeKatakana, kHiraganizeKatakanaChars},
       {"skipNote", skipNote, kSkipNoteChars},
       {"skipAozoraRuby", skipAozoraRuby, kSkipAozoraRubyChars},
+      {"readAozoraRuby", readAozoraRuby, kReadAozoraRubyChars},
   };
   // Every case on, with the options that widen them.
-  const ConverterSettings settings = testing::settingsFrom({"-J", "-M", "-(", "--", "-U", "-Y"});
-  // What completes a mark, a note, an Aozora reading or a loanword syllable.
-  const std::string tails[] = {"", sj("＃］"), sj("＼"), sj("″＼"), sj("々"), sj("ェー"), sj("ゝ"), sj("》")};
+  const ConverterSettings settings = testing::settingsFrom({"-J", "-M", "-(", "-)", "--", "-U", "-Y"});
+  // What completes a mark, a note, an Aozora reading or ruby, or a loanword
+  // syllable.
+  const std::string tails[] = {"", sj("＃］"), sj("＼"), sj("″＼"), sj("々"), sj("ェー"), sj("ゝ"), sj("》"),
+                               sj("《か》"), sj("》》")};
   store::RubyStore store;
   text::StringSink sink;
   text::Output out(sink);
@@ -274,6 +279,8 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
       {"katakana row", sj("カナ"), {"-J"}, sj("かな")},
       {"［", sj("字［＃注］字"), {}, sj("字字")},
       {"｜ 《", sj("｜青空《あおぞら》"), {"-("}, sj("青空")},
+      {"kanji, 々 〆 ヶ before 《", sj("亜々〆ヶ黑《よみ》"), {"-)"}, sj("よみ"), testing::pairs({{"亜々〆ヶ黑", "よみ"}})},
+      {"｜ 《 》", sj("｜《《《強》》"), {"-)"}, sj("《強")},
   };
   for (const Case& c : cases) check(c);
   for (const text::Char c : kQuotes) EXPECT_TRUE(kTrackQuotesChars.contains(c));
@@ -288,6 +295,10 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
   EXPECT_TRUE(autoAnnotateChars(gateAt83).contains(text::kReferenceMark));
   EXPECT_FALSE(autoAnnotateChars(gateAt83).contains(text::kHiraganaA));
   EXPECT_TRUE(autoAnnotateChars(testing::settingsFrom({"-D", "-X80000000"})).contains(text::kHiraganaA));
+  EXPECT_TRUE(kReadAozoraRubyChars.contains(text::kFirstKanji));
+  EXPECT_TRUE(kReadAozoraRubyChars.contains({0xFC, 0x4B}));  // the last kanji of the code page
+  EXPECT_FALSE(kReadAozoraRubyChars.contains(text::kKatakanaVu));
+  EXPECT_FALSE(kReadAozoraRubyChars.contains({0xA0, 0x40}));
 }
 
 }  // namespace
