@@ -10,6 +10,7 @@ add_library(kanaro_platform STATIC
   src/platform/win32/hand_off.cpp
   src/platform/win32/win32_platform.cpp
   src/platform/win32/framework.cpp
+  src/platform/clipboard_formats.cpp
 )
 target_include_directories(kanaro_platform PUBLIC src)
 # The application object is built on the framework's WinApp.

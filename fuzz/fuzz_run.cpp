@@ -6,6 +6,8 @@
 
 #include "app/messages.h"
 #include "app/run_conversion.h"
+#include "platform/clipboard_formats.h"
+#include "platform/posix/clipboard.h"
 #include "store/dictionary.h"
 
 namespace kanaro::fuzz {
@@ -48,7 +50,18 @@ MemoryPlatform::~MemoryPlatform() {
   if (dictionary_) std::fclose(dictionary_);
 }
 
-std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText() {
+std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText(
+    const platform::ClipboardRequest& request) {
+  if (request.html) {
+    const std::string_view data(reinterpret_cast<const char*>(text_.get()), input_.text.size());
+    if (const std::optional<std::string_view> fragment = platform::htmlFormatFragment(data)) {
+      const std::string bytes =
+          request.utf8 ? std::string(*fragment) : platform::posix::clipboardTextToCp932(*fragment);
+      fragment_ = std::make_unique<std::uint8_t[]>(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), fragment_.get());
+      return std::span<const std::uint8_t>(fragment_.get(), bytes.size());
+    }
+  }
   return std::span<const std::uint8_t>(text_.get(), input_.text.size());
 }
 
@@ -95,7 +108,7 @@ bool MemoryPlatform::closeFile(std::FILE* file) {
   return std::fclose(file) == 0;
 }
 
-bool MemoryPlatform::runHandOff(int, const std::string&) {
+bool MemoryPlatform::runHandOff(int, const std::string&, bool) {
   ++handOffs;
   return true;
 }

@@ -46,8 +46,10 @@ class MemoryPlatform final : public platform::Platform {
 
   bool openClipboard() override { return true; }
   // The text in a buffer of its exact size, so that a sanitizer sees any
-  // read past its end.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // read past its end. With `request.html` the text is taken as Windows'
+  // "HTML Format" data: its fragment, when the header is sound, goes in
+  // place of the text, converted to code page 932 unless `request.utf8`.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const platform::ClipboardRequest& request) override;
   void closeClipboard() override {}
   void showMessage(std::string_view utf8Text) override { messages.emplace_back(utf8Text); }
   void showCompletionDialog() override {}
@@ -56,7 +58,7 @@ class MemoryPlatform final : public platform::Platform {
   std::FILE* openDictionary(const std::string& path) override;
   std::FILE* openList(const std::string& path) override;
   bool closeFile(std::FILE* file) override;
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
   std::vector<std::string> messages;
   std::optional<std::string> output;  // once the output was closed
@@ -75,6 +77,7 @@ class MemoryPlatform final : public platform::Platform {
 
   const FuzzInput& input_;
   std::unique_ptr<std::uint8_t[]> text_;
+  std::unique_ptr<std::uint8_t[]> fragment_;
   Sink output_;
   Sink list_;
   std::FILE* dictionary_ = nullptr;

@@ -43,8 +43,11 @@ class RecordingPlatform : public platform::Platform {
     events.push_back("openClipboard");
     return clipboardOpens;
   }
-  std::optional<std::span<const std::uint8_t>> clipboardText() override {
+  platform::ClipboardRequest request;  // what the run asked the clipboard for
+
+  std::optional<std::span<const std::uint8_t>> clipboardText(const platform::ClipboardRequest& asked) override {
     events.push_back("clipboardText");
+    request = asked;
     if (!clipboard) return std::nullopt;
     return std::span(reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size());
   }
@@ -61,8 +64,8 @@ class RecordingPlatform : public platform::Platform {
     events.push_back("closeOutput");
     return std::fclose(file) == 0;
   }
-  bool runHandOff(int handOff, const std::string& path) override {
-    events.push_back("handOff " + std::to_string(handOff) + " " + path);
+  bool runHandOff(int handOff, const std::string& path, bool utf8) override {
+    events.push_back("handOff " + std::to_string(handOff) + " " + path + (utf8 ? " (UTF-8)" : ""));
     handedOffBytes = readFile(path);
     return handOffStarts;
   }

@@ -97,9 +97,9 @@ TEST_F(SharedPlatform, HandOffStartsTheTool) {
   writeRecordingTool(folder_, "Txt2Clip.exe", record, false);
   ScopedEnvironment path("PATH", folder_.path());
   PosixPlatform platform(streams_);
-  EXPECT_TRUE(platform.runHandOff(1, "a b&c.txt"));
+  EXPECT_TRUE(platform.runHandOff(1, "a b&c.txt", false));
   EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "a b&c.txt");
-  EXPECT_FALSE(platform.runHandOff(2, folder_.file("Txt2Clip.exe")));  // no tclip.exe
+  EXPECT_FALSE(platform.runHandOff(2, folder_.file("Txt2Clip.exe"), false));  // no tclip.exe
 }
 
 // --- kanaro: the desktop clipboard through its tool.
@@ -124,7 +124,7 @@ TEST_F(DesktopClipboard, TextIsReadThroughXclipAndConverted) {
   writeXclip("漢字かな é ①\n");
   PosixPlatform platform(streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(asString(*text), sj("漢字かな ? ①\n"));
   EXPECT_EQ(folder_.read("args"), "-selection\nclipboard\n-o\n");
@@ -135,7 +135,7 @@ TEST_F(DesktopClipboard, EmptyTextIsAText) {
   writeXclip("");
   PosixPlatform platform(streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->empty());
   platform.closeClipboard();
@@ -145,7 +145,7 @@ TEST_F(DesktopClipboard, FailingToolMeansNoText) {
   writeXclip("Error: target STRING not available", 1);
   PosixPlatform platform(streams_);
   ASSERT_TRUE(platform.openClipboard());
-  EXPECT_FALSE(platform.clipboardText().has_value());
+  EXPECT_FALSE(platform.clipboardText({}).has_value());
   platform.closeClipboard();
 }
 
@@ -154,7 +154,7 @@ TEST_F(DesktopClipboard, NoDisplayMeansNoClipboard) {
   ScopedEnvironment display("DISPLAY", std::nullopt);
   PosixPlatform platform(streams_);
   EXPECT_FALSE(platform.openClipboard());
-  EXPECT_FALSE(platform.clipboardText().has_value());
+  EXPECT_FALSE(platform.clipboardText({}).has_value());
 }
 
 TEST_F(DesktopClipboard, NoToolMeansNoClipboard) {
@@ -169,7 +169,7 @@ TEST_F(DesktopClipboard, WaylandComesFirst) {
   ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
   PosixPlatform platform(streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(asString(*text), sj("ウェイランド"));
   platform.closeClipboard();
@@ -191,18 +191,18 @@ TEST_F(PipeInput, TextIsAllOfStandardInputAsRawBytes) {
   giveInput(bytes);
   PipePlatform platform(true, streams_);
   EXPECT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(asString(*text), bytes);
   // Asking again gives the same text; standard input is read only once.
-  EXPECT_EQ(asString(*platform.clipboardText()), bytes);
+  EXPECT_EQ(asString(*platform.clipboardText({})), bytes);
   platform.closeClipboard();
 }
 
 TEST_F(PipeInput, EmptyInputIsAText) {
   PipePlatform platform(true, streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->empty());
 }
@@ -214,7 +214,7 @@ TEST_F(PipeInput, ReadErrorMeansNoText) {
   streams.input = writeOnly;
   PipePlatform platform(true, streams);
   EXPECT_TRUE(platform.openClipboard());
-  EXPECT_FALSE(platform.clipboardText().has_value());
+  EXPECT_FALSE(platform.clipboardText({}).has_value());
   std::fclose(writeOnly);
 }
 
@@ -267,14 +267,14 @@ TEST_F(PipeInput, HandOffOnlyWhenTheOutputWentToAFile) {
   ScopedEnvironment path("PATH", folder_.path());
 
   PipePlatform toStandardOutput(true, streams_);
-  EXPECT_TRUE(toStandardOutput.runHandOff(1, "out.txt"));
-  EXPECT_TRUE(toStandardOutput.runHandOff(2, "out.txt"));  // no tclip.exe, but nothing is started
+  EXPECT_TRUE(toStandardOutput.runHandOff(1, "out.txt", false));
+  EXPECT_TRUE(toStandardOutput.runHandOff(2, "out.txt", false));  // no tclip.exe, but nothing is started
   EXPECT_EQ(record.read("Txt2Clip.exe.argc"), std::nullopt);
 
   PipePlatform toFile(false, streams_);
-  EXPECT_TRUE(toFile.runHandOff(1, "out.txt"));
+  EXPECT_TRUE(toFile.runHandOff(1, "out.txt", false));
   EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "out.txt");
-  EXPECT_FALSE(toFile.runHandOff(2, "out.txt"));
+  EXPECT_FALSE(toFile.runHandOff(2, "out.txt", false));
 }
 
 }  // namespace

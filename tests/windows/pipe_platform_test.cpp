@@ -50,7 +50,7 @@ TEST_F(PipePlatform, ReadsAllOfStandardInputAsRawBytes) {
   std::rewind(input);
   Win32PipePlatform platform(true, streams());
   EXPECT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->data()), text->size()), bytes);
 }
@@ -87,9 +87,9 @@ TEST_F(PipePlatform, MessagesGoToTheErrorStreamInTheAnsiCodePage) {
 TEST_F(PipePlatform, HandsOnOnlyAFile) {
   testing::ScopedEnvironment noTools("PATH", "C:\\windows\\system32");
   // Writing to standard output there is nothing to hand on: nothing is started.
-  EXPECT_TRUE(Win32PipePlatform(true, streams()).runHandOff(1, "out.txt"));
+  EXPECT_TRUE(Win32PipePlatform(true, streams()).runHandOff(1, "out.txt", false));
   // A file is handed on; here the tool is missing.
-  EXPECT_FALSE(Win32PipePlatform(false, streams()).runHandOff(1, work.file("out.txt")));
+  EXPECT_FALSE(Win32PipePlatform(false, streams()).runHandOff(1, work.file("out.txt"), false));
 }
 
 }  // namespace

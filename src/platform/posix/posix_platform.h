@@ -34,7 +34,7 @@ class StdioPlatform : public Platform {
   // Null when fopen(path, "wb") fails; a folder fails too.
   std::FILE* openOutput(const std::string& path) override;
   bool closeOutput(std::FILE* file) override;
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  protected:
   const StandardStreams& streams() const { return streams_; }
@@ -51,9 +51,11 @@ class PosixPlatform final : public StdioPlatform {
 
   // Fails when no clipboard tool fits the desktop (no tool, or no display).
   bool openClipboard() override;
-  // Runs the tool; nothing when it fails. The text is converted to code
-  // page 932 and kept until closeClipboard.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // Runs the tool; nothing when it fails. With `request.html`, the HTML
+  // when the tool can tell that the clipboard holds one (it asks for the
+  // formats first), else the text. Converted to code page 932 unless
+  // `request.utf8`, and kept until closeClipboard.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override;
   // Prints "変換が完了しました" and a line end.
   void showCompletionDialog() override;
@@ -73,8 +75,9 @@ class PipePlatform final : public StdioPlatform {
 
   // Standard input is always there.
   bool openClipboard() override { return true; }
-  // All of standard input, as raw bytes; nothing when reading fails.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // All of standard input, as raw bytes, whatever `request` is; nothing
+  // when reading fails.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
   // Shows nothing: scripts read the exit status.
   void showCompletionDialog() override {}
@@ -83,7 +86,7 @@ class PipePlatform final : public StdioPlatform {
   // Standard output is flushed, not closed; false when that fails.
   bool closeOutput(std::FILE* file) override;
   // Hands on only an output that went to a file.
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  private:
   bool toStandardOutput_;

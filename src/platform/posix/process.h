@@ -25,10 +25,11 @@ class SpawnFileActions {
 
 // Starts `command` (the program first, then its arguments, each passed as
 // it stands) with `actions` applied in the child. With `searchPath` the
-// program is looked up on PATH, else it is a path. Nothing when it could
-// not be started.
+// program is looked up on PATH, else it is a path. The child gets this
+// process's environment with `settings` ("NAME=value" each) put in place
+// of the variables of the same names. Nothing when it could not be started.
 std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions,
-                                  bool searchPath);
+                                  bool searchPath, const std::vector<std::string>& settings = {});
 
 // Waits for `child` to end; its wait status, or nothing when waiting failed.
 std::optional<int> waitForProcess(pid_t child);

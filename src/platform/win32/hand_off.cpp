@@ -55,7 +55,10 @@ bool runTool(const std::vector<std::wstring>& arguments, HANDLE input) {
 
 }  // namespace
 
-bool handOff(int choice, const std::string& outputPath) {
+bool handOff(int choice, const std::string& outputPath, bool utf8) {
+  // The tool inherits this process's environment; the run has one thread
+  // and starts nothing else meanwhile.
+  SetEnvironmentVariableW(L"KANARO_TEXT_ENCODING", utf8 ? L"UTF-8" : L"CP932");
   switch (choice) {
     case 1:
       return runTool({L"Txt2Clip.exe", wideFromAnsi(outputPath)}, nullptr);

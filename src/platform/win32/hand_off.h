@@ -14,9 +14,10 @@ namespace kanaro::platform::win32 {
 // in the ANSI code page, as the command line gave it. The tool is found
 // the way CreateProcessW finds a program (the program's folder, the
 // current folder, the system folders, PATH) and waited for; its exit code
-// is ignored. True when nothing was to be started or the tool ran; false
+// is ignored. The tool's environment holds KANARO_TEXT_ENCODING: "UTF-8"
+// when `utf8` (the file is UTF-8), else "CP932". True when nothing was to be started or the tool ran; false
 // when it could not be started or the file could not be opened.
 // Example: handOff(1, "a b&c.txt") runs Txt2Clip.exe with the one argument "a b&c.txt".
-bool handOff(int choice, const std::string& outputPath);
+bool handOff(int choice, const std::string& outputPath, bool utf8 = false);
 
 }  // namespace kanaro::platform::win32

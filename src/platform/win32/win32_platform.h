@@ -23,7 +23,8 @@ class Win32FilePlatform : public Platform {
   // Null when fopen(path, "wb") fails; `path` is in the ANSI code page.
   std::FILE* openOutput(const std::string& path) override;
   bool closeOutput(std::FILE* file) override;
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  // The tool gets KANARO_TEXT_ENCODING ("UTF-8" with `utf8`, else "CP932").
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 };
 
 // kanaro.exe: the clipboard's CF_TEXT read in place, and message boxes.
@@ -36,8 +37,11 @@ class Win32Platform : public Win32FilePlatform {
   bool openClipboard() override;
   // GetClipboardData(CF_TEXT), locked with GlobalLock until closeClipboard:
   // the text is read in place, up to its first zero byte. Nothing when the
-  // clipboard holds no text.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // clipboard holds no text. With `request.html`, the fragment of the
+  // "HTML Format" data when it holds a sound one; with `request.utf8`, the
+  // text is CF_UNICODETEXT as UTF-8. Either is copied; the HTML without
+  // `request.utf8` goes to code page 932 as Windows makes CF_TEXT.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   // GlobalUnlock, then CloseClipboard.
   void closeClipboard() override;
   // MessageBoxW with the title "kanaro" and an OK button, no owner window.
@@ -46,6 +50,7 @@ class Win32Platform : public Win32FilePlatform {
  private:
   HANDLE data_ = nullptr;  // the locked CF_TEXT memory
   bool open_ = false;
+  std::string copy_;       // the HTML or the UTF-8 text
 };
 
 // The streams kanaro-pipe.exe talks through; tests put files in their place.
@@ -65,8 +70,9 @@ class Win32PipePlatform final : public Win32FilePlatform {
 
   // Standard input is always there.
   bool openClipboard() override { return true; }
-  // All of standard input, as raw bytes; nothing when reading fails.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // All of standard input, as raw bytes, whatever `request` is; nothing
+  // when reading fails.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
   // The text and a line end on the error stream: as UTF-16 through
   // WriteConsoleW when it is a console, else in the ANSI code page.
@@ -78,7 +84,7 @@ class Win32PipePlatform final : public Win32FilePlatform {
   // Standard output is flushed, not closed; false when that fails.
   bool closeOutput(std::FILE* file) override;
   // Hands on only an output that went to a file.
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  private:
   bool toStandardOutput_;
