@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "app/converter_app.h"
+#include "app/usage.h"
 #include "app/win32/kanaro_platform.h"
 #include "platform/win32/framework.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   kanaro::app::win32::KanaroPlatform platform;
+  // --help and --version are shown in a message box; there is no run.
+  if (const auto info = kanaro::app::infoRequest(arguments)) {
+    platform.showMessage(kanaro::app::infoText(*info, "kanaro"));
+    return 0;
+  }
   // Constructing the application object performs the whole run; the
   // framework's entry point then calls its InitInstance.
   kanaro::app::ConverterApp app(platform, arguments);
