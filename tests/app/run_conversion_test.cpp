@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <tuple>
 
 #include "app/converter_app.h"
 #include "app/messages.h"
@@ -190,6 +191,30 @@ TEST_F(RunConversion, HandOffFollowsTheClosedOutput) {
     EXPECT_EQ(platform.events.back(), std::string("handOff ") + (option[1] == '?' ? "1" : "2") + " " + path);
     EXPECT_EQ(platform.events[platform.events.size() - 2], "closeClipboard");
     EXPECT_EQ(platform.handedOffBytes, sj("全部")) << option;
+  }
+}
+
+// Under 8 everything the run reads and writes is UTF-8, converted at its
+// edges with one set of carried characters: a base of characters without
+// a code page 932 form read from the dictionary matches the text's.
+TEST_F(RunConversion, Utf8TextIsConvertedAtTheEdges) {
+  platform.clipboard = "\xEF\xBB\xBF扭眶と<!R>𠮷野（よし♡の）\xFF";
+  writeFile("words.txt", "扭眶 にゅうきょう\n");
+  EXPECT_EQ(run({"-8", "-D", "-Iwords.txt", "-Llist.txt", "-!", "-E】"}), kDone);
+  EXPECT_TRUE(platform.request.utf8);
+  EXPECT_FALSE(platform.request.html);
+  EXPECT_EQ(readFile("out.txt"), "\xEF\xBB\xBFにゅうきょう】とよし♡の】\xFF");
+  EXPECT_EQ(readFile("list.txt"), "扭眶 にゅうきょう\r\n𠮷野 よし♡の\r\n");
+  EXPECT_EQ(platform.events.back(), "handOff 2 out.txt (UTF-8)");
+}
+
+TEST_F(RunConversion, AsksForTheHtmlWithTilde) {
+  for (const auto& [options, utf8, html] : {std::tuple{std::vector<std::string>{}, false, false},
+                                            std::tuple{std::vector<std::string>{"-~"}, false, true},
+                                            std::tuple{std::vector<std::string>{"-~", "-8"}, true, true}}) {
+    EXPECT_EQ(run(options), kDone);
+    EXPECT_EQ(platform.request.utf8, utf8);
+    EXPECT_EQ(platform.request.html, html);
   }
 }
 
