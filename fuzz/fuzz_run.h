@@ -84,6 +84,7 @@ class MemoryPlatform final : public platform::Platform {
 };
 
 struct FuzzRun {
+  bool utf8 = false;  // the arguments turned option 8 on
   int status = 0;
   std::vector<std::string> messages;
   std::optional<std::string> output;
@@ -97,7 +98,12 @@ FuzzRun runWhole(const FuzzInput& input);
 // What the run's result breaks of the program's promises; empty when it
 // keeps them all: a known exit status, no zero byte written, the overflow
 // line only as the list's last line and only with status 2, a hand-off
-// only after a complete output.
+// only after a complete output. Under option 8 the overflow line is UTF-8.
 std::vector<std::string> brokenPromises(const FuzzRun& run);
+
+// What the UTF-8 text conversion breaks of its promise for `bytes`: that
+// every byte comes back as it was through the code page 932 form. Empty
+// when it keeps it.
+std::vector<std::string> brokenRoundTrip(std::string_view bytes);
 
 }  // namespace kanaro::fuzz
