@@ -4,7 +4,8 @@
 
 enable_language(RC)
 
-add_library(kanaro_platform STATIC
+# The application object (kanaro_app) is built on the framework's WinApp.
+kanaro_layer_library(kanaro_platform platform
   src/platform/win32/text_encoding.cpp
   src/platform/win32/command_line.cpp
   src/platform/win32/hand_off.cpp
@@ -12,17 +13,14 @@ add_library(kanaro_platform STATIC
   src/platform/win32/framework.cpp
   src/platform/clipboard_formats.cpp
 )
-target_include_directories(kanaro_platform PUBLIC src)
-# The application object is built on the framework's WinApp.
-target_link_libraries(kanaro_app PUBLIC kanaro_platform)
 
 # The dialogs of kanaro.exe and their resources.
-add_library(kanaro_dialogs STATIC
+kanaro_layer_library(kanaro_dialogs app
   src/app/win32/about_dialog.cpp
   src/app/win32/completion_dialog.cpp
   src/app/win32/kanaro_platform.cpp
 )
-target_link_libraries(kanaro_dialogs PUBLIC kanaro_app kanaro_platform)
+target_link_libraries(kanaro_dialogs PUBLIC kanaro_app)
 set(KANARO_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/app/win32/kanaro.rc)
 set_property(SOURCE ${KANARO_RESOURCES} APPEND PROPERTY OBJECT_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/app/win32/kanaro.ico
@@ -32,4 +30,4 @@ add_executable(kanaro WIN32 src/app/win32/main_kanaro_win32.cpp ${KANARO_RESOURC
 target_link_libraries(kanaro PRIVATE kanaro_dialogs)
 
 add_executable(kanaro-pipe src/app/win32/main_pipe_win32.cpp)
-target_link_libraries(kanaro-pipe PRIVATE kanaro_app kanaro_platform)
+target_link_libraries(kanaro-pipe PRIVATE kanaro_app)

@@ -1,206 +1,112 @@
 #!/usr/bin/env python3
-"""Writes the seven constant character tables as a C++ source file.
+"""Writes the seven constant character tables as code page 932 byte arrays.
 
-Usage: python3 tools/gen_tables.py [OUTPUT]
+Usage: python3 tools/gen_tables.py [--output PATH]
 
-Inputs:  the tables below, each held as its character string (UTF-8) in the
-         order of its entries, and Python's 'cp932' codec, which turns every
-         character into its two code page 932 bytes.
-Output:  OUTPUT, by default src/text/tables.cpp of the repository this script
-         lies in. Each entry is written on a line of its own with its
-         character beside it; the file also defines the CharTable spans and
-         lookup().
+Inputs:  the UTF-8 files of data/tables/ (one entry a line, the columns of a
+         pair separated by a tab, lines that begin with # skipped), and
+         Python's 'cp932' codec, which turns every character into its two
+         code page 932 bytes.
+Output:  src/text/table_data.h of the repository this script lies in, or
+         PATH (the build checks the file in the tree against a copy written
+         there). The file holds only the arrays, one entry a line with its
+         number and character beside it; src/text/tables.cpp holds the code
+         over them.
 
-The entry counts are checked before anything is written; a character that is
-not two bytes in code page 932 stops the script as well.
+Nothing is written when a file does not hold its number of entries, a line
+does not hold one character in each column, or a character is not two bytes
+in code page 932.
 """
 
+import argparse
 import pathlib
 import sys
 
-# Paired tables are aligned: entry i of one is the partner of entry i of the
-# other, so editing one of a pair means editing its partner at the same place.
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+DATA = ROOT / "data" / "tables"
+OUTPUT = ROOT / "src" / "text" / "table_data.h"
+COMMAND = "python3 tools/gen_tables.py"
 
-UNVOICED_KANA = (
-    "かきくけこさしすせそたちつてとはひふへほ"
-    "カキクケコサシスセソタチツテトハヒフヘホ"
-)
-VOICED_KANA = (
-    "がぎぐげござじずぜぞだぢづでどばびぶべぼ"
-    "ガギグゲゴザジズゼゾダヂヅデドバビブベボ"
-)
-# The closing parenthesis comes first; っ ッ ヵ ヶ are not small kana here.
-SMALL_KANA = "）ぁぃぅぇぉゃゅょゎァィゥェォャュョヮ"
-# ァ to ン in code order; ヴ ヵ ヶ have no partner.
-KATAKANA = (
-    "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトド"
-    "ナニヌネノハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲン"
-)
-# ぁ to ん in code order, except that い and え stand where ゐ and ゑ would,
-# as the partners of ヰ and ヱ.
-HIRAGANA = (
-    "ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとど"
-    "なにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわいえをん"
-)
-
-# Old character forms and their new forms, 21 entries a row. 對 and 巖 stand
-# twice; a lookup takes the first, so entries 94 and 100 are never used.
-FORM_ROWS = [
-    ("ゐゑヰヱ舘糾女曾瀧鐸菟燈禰桝摸龍聯亙乘亂豫", "いえイエ館糺女曽滝鈬兎灯祢枡模竜連亘乗乱予"),
-    ("亞佛來儘倅假會傳僞僭價儉兒兔兩囘册冩處凾刄", "亜仏来侭伜仮会伝偽僣価倹児免両回冊写処函刃"),
-    ("剩劍劑辨劵勞勳勵勸區卻卷參雙單噐營嚴囑圈國", "剰剣剤弁券労勲励勧区却巻参双単器営厳嘱圏国"),
-    ("圍圓團圖埀埓壞墮壓壘壤壯壺壹壼壽竒奧奬姙婬", "囲円団図垂埒壊堕圧塁壌壮壷壱壺寿奇奥奨妊淫"),
-    ("孃學實寢寫寶將專對對屆屬峽嶽巖巖帶幤廏廣廢", "嬢学実寝写宝将専対封届属峡岳巌厳帯幣厩広廃"),
-    ("廳彈彌徑從恆惡惠惱愼慘憇應懷懺戀戰戲拔擔拜", "庁弾弥径従恒悪恵悩慎惨憩応懐懴恋戦戯抜担拝"),
-    ("拂挾搜插搖攝攪據擇擧擡擴攜收效敕敍數變斷晉", "払挟捜挿揺摂撹拠択挙抬拡携収効勅叙数変断晋"),
-    ("晝曉曠曵霸檜條棧榮樂權樞樣樓檢櫟櫻鬱盜飮歐", "昼暁昿曳覇桧条桟栄楽権枢様楼検檪桜欝盗飲欧"),
-    ("歡歸殘殲殼毆氣沒濤淨淺滿溪灌滯澁潛澤濟濕濱", "歓帰残殱殻殴気没涛浄浅満渓潅滞渋潜沢済湿浜"),
-    ("灣燒爐爭爲犧狹默獨獸獵獻瓔畫當疇疊疉癡發皋", "湾焼炉争為犠狭黙独獣猟献珱画当畴畳畳痴発皐"),
-    ("皙盡眞礦碎礙祕祿齋禪禮稱稻穗穉穩穰竈竊竝箏", "晰尽真砿砕碍秘禄斎禅礼称稲穂稚穏穣竃窃並筝"),
-    ("籠籔籤粹鬻絲經綫總縣縱繪繩繼纃續纒纖缺罐羹", "篭薮籖粋粥糸経線総県縦絵縄継緕続纏繊欠缶羮"),
-    ("飜聲聰聽肅冐脣腦膣膽臟臺與舊舍舖艷莓莖莊萬", "翻声聡聴粛冒唇脳腟胆臓台与旧舎舗艶苺茎荘万"),
-    ("藏藝藥蘆號蠣蝨蠅螢蟲蠶蠻衞裝襃覺覽觀觸諫謠", "蔵芸薬芦号蛎虱蝿蛍虫蚕蛮衛装褒覚覧観触諌謡"),
-    ("證譖譯譽讀讓讚豎豐豬貉貍貘貳貮賤賣贊踐軆輕", "証譛訳誉読譲讃竪豊猪狢狸獏弐弐賎売賛践躰軽"),
-    ("輛轉辭辯逹遒遞隨遲邊醉醫釀釋鉤錢鎭鐵鑄鑛鑪", "輌転辞弁達逎逓随遅辺酔医醸釈鈎銭鎮鉄鋳鉱鈩"),
-    ("鑽閠關陷險隱隸雜靈靜靱頸顏顯餘餠騷驅驛驗髓", "鑚閏関陥険隠隷雑霊静靭頚顔顕余餅騒駆駅験髄"),
-    ("體髮鬪鬮鰺鶯鵝鷄鷆鹽麥麩點黨齊齒齡龜堯槇遙", "体髪闘籤鯵鴬鵞鶏鷏塩麦麸点党斉歯齢亀尭槙遥"),
-]
-ROW_LENGTH = 21
-OLD_FORMS = "".join(old for old, _ in FORM_ROWS)
-NEW_FORMS = "".join(new for _, new in FORM_ROWS)
-
-# (C++ name, array name, characters, expected entries, comment above it).
+# Each data file, the array of each of its columns and its number of entries.
 TABLES = [
-    ("unvoicedKana", "kUnvoicedKana", UNVOICED_KANA, 40,
-     "Unvoiced kana that have a voiced form: か…ほ, カ…ホ."),
-    ("voicedKana", "kVoicedKana", VOICED_KANA, 40,
-     "Their voiced forms, entry for entry: が…ぼ, ガ…ボ."),
-    ("smallKana", "kSmallKana", SMALL_KANA, 19,
-     "The closing parenthesis and the small kana ぁ…ゎ, ァ…ヮ."),
-    ("katakanaTable", "kKatakana", KATAKANA, 83,
-     "Katakana ァ to ン in code order."),
-    ("hiraganaTable", "kHiragana", HIRAGANA, 83,
-     "Their hiragana, entry for entry; ヰ and ヱ are paired with い and え."),
-    ("oldForms", "kOldForms", OLD_FORMS, 378,
-     "Historical kana and traditional kanji."),
-    ("newForms", "kNewForms", NEW_FORMS, 378,
-     "Their current forms, entry for entry."),
+    ("unvoiced-voiced-kana.tsv", ("kUnvoicedKana", "kVoicedKana"), 40),
+    ("small-kana.txt", ("kSmallKana",), 19),
+    ("katakana-hiragana.tsv", ("kKatakana", "kHiragana"), 83),
+    ("old-new-forms.tsv", ("kOldForms", "kNewForms"), 378),
 ]
 
-HEADER = """\
-// generated by tools/gen_tables.py; do not edit.
-//
-// The seven character tables as code page 932 bytes, one entry a line with
-// its character beside it. To change a table, change its string in the
-// script and run it again.
 
-#include "text/tables.h"
-
-#include <array>
-#include <cstddef>
-
-namespace kanaro::text {
-namespace {
-"""
-
-FOOTER = """\
-}  // namespace kanaro::text
-"""
-
-PRESENCE = """\
-// One bit for each character a table holds, so that lookup turns away a
-// character that no entry holds without searching the table.
-struct Presence {
-  const std::uint8_t* entries;
-  std::array<std::uint64_t, 1024> bits;
-};
-
-template <std::size_t N>
-constexpr Presence presenceOf(const std::uint8_t (&entries)[N]) {
-  Presence presence{entries, {}};
-  for (std::size_t i = 0; i + 1 < N; i += 2) {
-    const std::size_t code = (std::size_t{entries[i]} << 8) | entries[i + 1];
-    presence.bits[code / 64] |= std::uint64_t{1} << (code % 64);
-  }
-  return presence;
-}
-
-constexpr Presence kPresence[] = {
-@PRESENCE@
-};
-"""
-
-LOOKUP = """\
-std::optional<std::size_t> lookup(CharTable table, std::uint8_t b1, std::uint8_t b2) {
-  const std::size_t code = (std::size_t{b1} << 8) | b2;
-  for (const Presence& presence : kPresence) {
-    if (presence.entries != table.data()) continue;
-    if ((presence.bits[code / 64] >> (code % 64) & 1) == 0) return std::nullopt;
-    break;
-  }
-  for (std::size_t i = 0; i + 1 < table.size(); i += 2) {
-    if (table[i] == b1 && table[i + 1] == b2) return i / 2;
-  }
-  return std::nullopt;
-}
-"""
+class TableError(Exception):
+    pass
 
 
-def encode(name, chars):
-    """The two code page 932 bytes of each character of a table."""
-    entries = []
-    for index, char in enumerate(chars, start=1):
-        code = char.encode("cp932")
-        if len(code) != 2:
-            sys.exit(f"{name}: entry {index} ({char}) is not a two-byte character")
-        entries.append(code)
+def read_table(path, columns):
+    """The entries of one data file: for each column, its characters in order."""
+    entries = [[] for _ in columns]
+    text = path.read_text(encoding="utf-8")
+    for number, line in enumerate(text.splitlines(), start=1):
+        if not line or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        if len(fields) != len(columns) or any(len(field) != 1 for field in fields):
+            raise TableError(f"{path.name}:{number}: expected {len(columns)} "
+                             f"tab-separated character(s), found {line!r}")
+        for column, char in zip(entries, fields):
+            column.append((char, encode(char, f"{path.name}:{number}")))
     return entries
 
 
-def check(name, chars, expected):
-    if len(chars) != expected:
-        sys.exit(f"{name}: {len(chars)} entries, expected {expected}")
+def encode(char, where):
+    try:
+        code = char.encode("cp932")
+    except UnicodeEncodeError:
+        code = b""
+    if len(code) != 2:
+        raise TableError(f"{where}: {char!r} is not a two-byte character in code page 932")
+    return code
 
 
-def array(array_name, chars, entries, comment, rows):
-    lines = [f"// {comment}", f"constexpr std::uint8_t {array_name}[] = {{"]
-    for index, (char, code) in enumerate(zip(chars, entries)):
-        if rows and index % ROW_LENGTH == 0:
-            last = min(index + ROW_LENGTH, len(chars))
-            lines.append(f"    // Entries {index + 1}-{last}.")
-        lines.append(f"    0x{code[0]:02X}, 0x{code[1]:02X},  // {char}")
+def array(name, source, entries):
+    lines = [f"// {source}", f"inline constexpr std::uint8_t {name}[] = {{"]
+    for number, (char, code) in enumerate(entries, start=1):
+        lines.append(f"    0x{code[0]:02X}, 0x{code[1]:02X},  // {number} {char}")
     lines.append("};")
-    lines.append(f"static_assert(sizeof {array_name} == {2 * len(chars)});")
     return "\n".join(lines) + "\n"
 
 
 def generate():
-    for name, _, chars, expected, _ in TABLES:
-        check(name, chars, expected)
-    for old, new in FORM_ROWS:
-        if len(old) != ROW_LENGTH or len(new) != ROW_LENGTH:
-            sys.exit(f"form row {old} / {new} does not hold {ROW_LENGTH} pairs")
-
-    parts = [HEADER]
-    for name, array_name, chars, _, comment in TABLES:
-        rows = name in ("oldForms", "newForms")
-        parts.append("\n" + array(array_name, chars, encode(name, chars), comment, rows))
-    presence = "\n".join(f"    presenceOf({array_name})," for _, array_name, _, _, _ in TABLES)
-    parts.append("\n" + PRESENCE.replace("@PRESENCE@", presence))
-    parts.append("\n}  // namespace\n\n")
-    for name, array_name, _, _, _ in TABLES:
-        parts.append(f"constinit const CharTable {name}{{{array_name}}};\n")
-    parts.append("\n" + LOOKUP + "\n" + FOOTER)
+    parts = [
+        f"// Generated by `{COMMAND}`; do not edit.\n"
+        "// Made from data/tables/: change a table there and run the command again.\n"
+        "#pragma once\n\n"
+        "#include <cstdint>\n\n"
+        "namespace kanaro::text::table_data {\n"
+    ]
+    for file_name, names, expected in TABLES:
+        columns = read_table(DATA / file_name, names)
+        if len(columns[0]) != expected:
+            raise TableError(f"{file_name}: {len(columns[0])} entries, expected {expected}")
+        for index, (name, entries) in enumerate(zip(names, columns)):
+            source = f"data/tables/{file_name}"
+            if len(names) > 1:
+                source += f", column {index + 1}"
+            parts.append("\n" + array(name, source, entries))
+    parts.append("\n}  // namespace kanaro::text::table_data\n")
     return "".join(parts)
 
 
-def main(argv):
-    if len(argv) > 2:
-        sys.exit(__doc__)
-    default = pathlib.Path(__file__).resolve().parent.parent / "src" / "text" / "tables.cpp"
-    output = pathlib.Path(argv[1]) if len(argv) == 2 else default
-    output.write_text(generate(), encoding="utf-8", newline="\n")
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--output", type=pathlib.Path, default=OUTPUT,
+                        help="where to write the arrays (default: src/text/table_data.h)")
+    args = parser.parse_args()
+    try:
+        text = generate()
+    except (TableError, OSError, UnicodeDecodeError) as error:
+        sys.exit(f"gen_tables.py: {error}")
+    args.output.parent.mkdir(parents=True, exist_ok=True)
+    args.output.write_text(text, encoding="utf-8", newline="\n")
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

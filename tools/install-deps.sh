@@ -13,6 +13,7 @@ packages=(
   xvfb xclip                                 # the X clipboard tests
   dpkg-dev file binutils                     # the Debian package (dpkg-shlibdeps, file, readelf)
   groff-base man-db                          # the manual page tests (groff, man, lexgrog)
+  python3                                    # the check of the generated tables
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/converter_app.h"
+#include "app/messages.h"
 #include "app/usage.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/utf8_arguments.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = kanaro::app::utf8TextOn(given)
                                                  ? given
                                                  : kanaro::platform::posix::argumentsFromUtf8(argc, argv);
-  kanaro::platform::posix::PosixPlatform platform;
+  kanaro::platform::posix::PosixPlatform platform(kanaro::app::messages::kCompleted);
   kanaro::app::ConverterApp app(platform, arguments);
   app.InitInstance();
   return app.exitStatus();

@@ -60,7 +60,7 @@ bool isStandaloneSingle(const text::TextView& text, Pos p, const ConverterSettin
   const std::uint8_t before2 = text.at(p - 1);
 
   // What follows the character.
-  if (text::isKanjiClass(after1, after2, s)) return false;
+  if (text::isKanjiClass(after1, after2, s.kanjiLead, s.kanjiTrail)) return false;
   if (isFullWidthAlnum(after1, after2)) return false;
   if (after1 == 0x81 && isSoundMarkTrail(after2)) return false;
   if (after1 == 0x81 && isRepeatMarkTrail(after2)) return false;
@@ -70,7 +70,7 @@ bool isStandaloneSingle(const text::TextView& text, Pos p, const ConverterSettin
   if (before1 == 0x81 && isSoundMarkTrail(before2)) return false;
   if (before1 == 0x81 && isRepeatMarkTrail(before2)) return false;
   if (isFullWidthAlnum(before1, before2)) return false;
-  if (text::isKanjiClass(before1, before2, s)) return false;
+  if (text::isKanjiClass(before1, before2, s.kanjiLead, s.kanjiTrail)) return false;
   return true;
 }
 

@@ -13,7 +13,7 @@ bool inRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= 
 bool passesFirstCharGate(const text::TextView& text, Pos p, const ConverterSettings& s) {
   if (!s.annotationGate) return false;
   const std::uint8_t c = text.at(p);
-  return text::reachesLeadByteLimit(c, s) || (c == '<' && text.matches(p + 1, "img ")) ||
+  return text::reachesLeadByteLimit(c, s.leadByteLimit) || (c == '<' && text.matches(p + 1, "img ")) ||
          text.isPair(p, 0x81, 0xA6);  // ※
 }
 
@@ -22,7 +22,7 @@ bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSett
   if (s.minMatchChars <= 0) return false;
   const std::uint8_t b1 = text.at(p + 2);
   const std::uint8_t b2 = text.at(p + 3);
-  return text::isKanjiClass(b1, b2, s) ||
+  return text::isKanjiClass(b1, b2, s.kanjiLead, s.kanjiTrail) ||
          (b1 == 0x81 && inRange(b2, 0x4A, 0x51)) ||  // ゛ ゜ ´ ｀ ¨ ＾ ￣ ＿
          (b1 == 0x81 && inRange(b2, 0x54, 0x62)) ||  // ゝ ゞ 〃 仝 々 〆 〇 ー ― ‐ ／ ＼ ～ ∥ ｜
          (b1 == 0x81 && b2 > 0x7A) ||                // ＋ and the rest of the row, ※ among them
@@ -33,7 +33,7 @@ void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
   cv.write(s.readingPrefix);
   if (s.htmlRuby) {
-    const MarkupSet& markup = markupSets[static_cast<std::size_t>(cv.currentMarkupSet)];
+    const MarkupSet& markup = markupSetOf(cv.currentMarkupSet);
     cv.write(markup.open);
     cv.write(cv.store.base(entry));
     cv.write(markup.middle);

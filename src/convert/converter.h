@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "convert/indexed_search.h"
+#include "convert/markup_set.h"
+#include "convert/writer.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
-#include "text/char_ops.h"
 #include "text/output.h"
 #include "text/text_view.h"
 
@@ -24,7 +25,7 @@ struct Converter {
   const text::TextView text;
   text::Output& out;
   // Writes to the output and, when asked, captures into the entry being built.
-  text::Writer writer;
+  Writer writer;
   // How automatic annotation finds its entry; tests set the reference
   // search here to compare the two.
   AnnotationSearch annotationSearch = findAnnotationIndexed;
@@ -40,7 +41,7 @@ struct Converter {
 
   // The notation of the latest ruby, whose markup automatic annotation
   // writes under htmlRuby; the HTML notation until a ruby is read.
-  int currentMarkupSet = 1;
+  Notation currentMarkupSet = Notation::html;
   // Per ruby, cleared when it ends: its reading got the katakana format;
   // the character before an HTML ruby joins it.
   bool formatApplied = false;

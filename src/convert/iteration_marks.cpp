@@ -16,6 +16,11 @@ constexpr std::string_view kKanjiMark = "\x81\x58";                      // 々
 
 enum class KanaMark { none, unvoiced, voiced };
 
+// The small-kana test under the run's small-kana rule (option K).
+bool smallKanaAt(const TextView& text, Pos at, const ConverterSettings& s) {
+  return text::isSmallKana(text, at, s.smallKanaRule != 0);
+}
+
 // ヽ ゝ repeat the character before them unvoiced, ヾ ゞ voiced.
 KanaMark kanaMarkAt(const TextView& text, Pos at) {
   if (text.at(at) != 0x81) return KanaMark::none;
@@ -44,7 +49,7 @@ struct Site {
   bool capture() const { return inReading(); }
   const TextView& text() const { return cv.text; }
   const ConverterSettings& settings() const { return cv.settings; }
-  text::Writer& writer() const { return cv.writer; }
+  Writer& writer() const { return cv.writer; }
 };
 
 void putByte(const Site& site, Pos at) { site.writer().put(site.text().at(at), site.capture()); }
@@ -55,7 +60,7 @@ void putByte(const Site& site, Pos at) { site.writer().put(site.text().at(at), s
 void repeatRange(const Site& site, Range range, bool unvoice) {
   for (Pos q = range.start; q < range.end; q += 2) {
     if (q + 1 < range.end) {
-      text::putUnvoiced(site.text(), q, unvoice, site.capture(), site.writer());
+      putUnvoiced(site.text(), q, unvoice, site.capture(), site.writer());
     } else {
       putByte(site, q);
     }
@@ -71,7 +76,7 @@ void repeat(const Site& site, const RepeatText& text, bool unvoice) {
 void repeatVoicedRange(const Site& site, Range range) {
   for (Pos q = range.start; q < range.end; q += 2) {
     if (q + 1 < range.end) {
-      text::putVoiced(site.text(), q, site.capture(), site.writer());
+      putVoiced(site.text(), q, site.capture(), site.writer());
     } else {
       putByte(site, q);
     }
@@ -110,9 +115,9 @@ void putCharAt(const Site& site, Pos at, Voicing voicing) {
   switch (partAt(site, at)) {
     case Part::whole:
       if (voicing == Voicing::voiced) {
-        text::putVoiced(site.text(), at, site.capture(), site.writer());
+        putVoiced(site.text(), at, site.capture(), site.writer());
       } else {
-        text::putUnvoiced(site.text(), at, voicing == Voicing::unvoiced, site.capture(), site.writer());
+        putUnvoiced(site.text(), at, voicing == Voicing::unvoiced, site.capture(), site.writer());
       }
       break;
     case Part::secondByte:
@@ -145,7 +150,7 @@ std::optional<RepeatText> kunojiTextInPlain(const Site& site) {
   }
   // Three characters when a small kana ends the word (いちゃ, （笑）) or it
   // ends in り (ばかり); two otherwise.
-  if (text::isSmallKana(text, p - 2, s) || text::isSmallKana(text, p - 4, s) || followsRiEnding(text, p)) {
+  if (smallKanaAt(text, p - 2, s) || smallKanaAt(text, p - 4, s) || followsRiEnding(text, p)) {
     return RepeatText{{fixedStart(p - 6, site.bound), p}, {}};
   }
   return RepeatText{{fixedStart(p - 4, site.bound), p}, {}};
@@ -162,8 +167,8 @@ Range kunojiRangeInReading(const Site& site) {
   Range range{s.kunojiBackToTag != 0 ? backToTagRule(text, p, site.bound) : fixedStart(p - 4, site.bound), p};
   if (followsImageTag(text, p)) return imageRule(text, p, site.bound);
   const bool smallBefore =
-      text::isSmallKana(text, p - 2, s) && (site.context == MarkContext::htmlReading || s.kunojiBackToTag == 0);
-  if (smallBefore || text::isSmallKana(text, p - 4, s)) range.start = fixedStart(p - 6, site.bound);
+      smallKanaAt(text, p - 2, s) && (site.context == MarkContext::htmlReading || s.kunojiBackToTag == 0);
+  if (smallBefore || smallKanaAt(text, p - 4, s)) range.start = fixedStart(p - 6, site.bound);
   return range;
 }
 
@@ -242,7 +247,7 @@ bool repeatVoicedKunoji(Site& site) {
   const TextView& text = cv.text;
   const ConverterSettings& s = cv.settings;
   const Pos p = cv.p;
-  const bool threeChars = text::isSmallKana(text, p - 2, s) || text::isSmallKana(text, p - 4, s) ||
+  const bool threeChars = smallKanaAt(text, p - 2, s) || smallKanaAt(text, p - 4, s) ||
                           (!site.inReading() && text.isPair(p - 2, 0x82, 0xE8));  // り
   const std::optional<Pos> gap = site.inReading() ? std::nullopt : rubyCloseGap(text, p);
   if (threeChars) {

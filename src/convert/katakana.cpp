@@ -27,7 +27,7 @@ bool hiraganizeKatakana(Converter& cv) {
     for (Pos i = 0; i < 6; ++i) cv.write(cv.byte(i));
     cv.p += 5;
   } else {
-    text::putHiragana(cv.text, cv.p, cv.settings, cv.writer);
+    putHiragana(cv.text, cv.p, cv.settings.katakanizeBeforeChoon != 0, cv.writer);
     ++cv.p;
   }
   return true;

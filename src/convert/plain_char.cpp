@@ -52,13 +52,13 @@ bool writePlainChar(Converter& cv) {
   }
   if (s.katakanizeBeforeChoon && cv.byte() == 0x82 && cv.byte(1) >= 0x9F && cv.byte(1) <= 0xF1 &&
       cv.text.isPair(cv.p + 2, 0x81, 0x5B)) {
-    text::putKatakana(cv.text, cv.p, cv.writer);
+    putKatakana(cv.text, cv.p, cv.writer);
     cv.writer.putPair(0x81, 0x5B, false);
     cv.p += 3;
     return true;
   }
   if (s.modernizeCharacters) {
-    text::putNewForm(cv.text, cv.p, false, cv.writer);
+    putNewForm(cv.text, cv.p, false, cv.writer);
   } else {
     cv.writer.putChar(cv.text, cv.p, false);
   }

@@ -37,7 +37,7 @@ void skipToCloser(Converter& cv, Notation notation) {
 }  // namespace
 
 bool isJoiningChar(std::uint8_t b1, std::uint8_t b2, const ConverterSettings& settings) {
-  if (text::isKanjiClass(b1, b2, settings)) return true;
+  if (text::isKanjiClass(b1, b2, settings.kanjiLead, settings.kanjiTrail)) return true;
   if (b1 == 0x82) return b2 < 0x9F;
   if (b1 == 0x81) return (b2 >= 0x4A && b2 <= 0x4B) || (b2 >= 0x52 && b2 <= 0x5B);
   return b1 == 0x83;
@@ -65,7 +65,7 @@ bool filterReading(Converter& cv, Notation notation) {
              text.matches(start + static_cast<Pos>(kParenMama.size()), closer)) {
     drop = Drop::fixed;
   } else if (s.replaceByReading && s.dropMarkReadings &&
-             text::isMarkOnlyReading(text, start, closer, s)) {
+             text::isMarkOnlyReading(text, start, closer, s.markList)) {
     drop = Drop::search;
   }
   if (drop == Drop::none) return false;

@@ -73,7 +73,7 @@ bool dropParenInReading(Converter& cv, Notation notation, Pos) {
 
 bool newFormInReading(Converter& cv, Notation, Pos) {
   if (!cv.settings.modernizeCharacters) return false;
-  text::putNewForm(cv.text, cv.p, true, cv.writer);
+  putNewForm(cv.text, cv.p, true, cv.writer);
   ++cv.p;
   return true;
 }
@@ -178,7 +178,7 @@ void finishRuby(Converter& cv, Notation notation) {
   if (textEnded) cv.endScan();
 
   if (s.htmlRuby) {
-    cv.write(markupSets[static_cast<std::size_t>(cv.currentMarkupSet)].close);
+    cv.write(markupSetOf(cv.currentMarkupSet).close);
   } else if (!dropped) {
     applyKatakanaFormat(cv);
   }
@@ -192,7 +192,7 @@ void finishRuby(Converter& cv, Notation notation) {
 void readParenRuby(Converter& cv) {
   const ConverterSettings& s = cv.settings;
   const MarkupSet& markup = markupSetOf(Notation::paren);
-  cv.currentMarkupSet = static_cast<int>(Notation::paren);
+  cv.currentMarkupSet = Notation::paren;
   cv.p += 3;  // past "!R>"
   cv.store.beginEntry();
   cv.write(s.readingPrefix);
@@ -224,7 +224,7 @@ void readHtmlRuby(Converter& cv) {
     return endRuby(cv);
   }
 
-  cv.currentMarkupSet = static_cast<int>(Notation::html);
+  cv.currentMarkupSet = Notation::html;
   cv.store.beginEntry();
   cv.write(s.readingPrefix);
   if (s.htmlRuby) cv.write(markup.open);

@@ -1,5 +1,6 @@
-// The options of one run. parseCommandLine fills the record once; every
-// converter reads it and nothing changes it afterwards.
+// The options of one run. The command line fills the record once, option
+// by option through applyOption (settings/options.h); every converter reads
+// it and nothing changes it afterwards.
 #pragma once
 
 #include <cstddef>

@@ -9,29 +9,31 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
       newest_(static_cast<std::int32_t>(bases.size()) - 1),
       depth1_(std::size_t{1} << 8, kNoNode),
       depth2_(std::size_t{1} << 16, kNoNode) {
-  // The bases with their entry numbers, sorted by base and, among equal
-  // bases, older first. Bases compare as unsigned bytes, so children come
-  // out sorted by byte. Their first eight bytes, read as one number, settle
-  // most comparisons without reading the bases themselves.
-  struct Item {
-    std::uint64_t head;
-    std::string_view base;
-    std::int32_t entry;
-  };
-  std::vector<Item> items;
+  layOut(sortBases(bases));
+  fillDirectTables();
+}
+
+// Sorted by base and, among equal bases, older first. Bases compare as
+// unsigned bytes, so children come out sorted by byte.
+std::vector<DictionaryIndex::SortedBase> DictionaryIndex::sortBases(std::span<const std::string_view> bases) {
+  std::vector<SortedBase> items;
   items.reserve(bases.size());
   for (std::size_t i = 0; i < bases.size(); ++i) {
     std::uint64_t head = 0;
     for (std::size_t k = 0; k < 8; ++k) {
       head = (head << 8) | (k < bases[i].size() ? static_cast<std::uint8_t>(bases[i][k]) : 0);
     }
-    items.push_back(Item{head, bases[i], static_cast<std::int32_t>(i)});
+    items.push_back(SortedBase{head, bases[i], static_cast<std::int32_t>(i)});
   }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  std::sort(items.begin(), items.end(), [](const SortedBase& a, const SortedBase& b) {
     if (a.head != b.head) return a.head < b.head;
     if (a.base != b.base) return a.base < b.base;
     return a.entry < b.entry;
   });
+  return items;
+}
+
+void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
   const auto baseOf = [&](std::uint32_t at) { return items[at].base; };
   // Byte `depth` of a base that has it.
   const auto byteOf = [&](std::uint32_t at, std::size_t depth) {
@@ -89,7 +91,9 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
     nodes_[at.node].childCount = static_cast<std::uint16_t>(children.size());
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
+}
 
+void DictionaryIndex::fillDirectTables() {
   const Record& root = nodes_[kRoot];
   for (Node one = root.firstChild; one < root.firstChild + root.childCount; ++one) {
     const std::uint8_t first = nodes_[one].byte;

@@ -79,6 +79,20 @@ class DictionaryIndex {
     std::uint8_t byte = 0;         // the byte that leads here from the parent
   };
 
+  // A base with its entry number. Its first eight bytes, read as one
+  // number, settle most comparisons without reading the base itself.
+  struct SortedBase {
+    std::uint64_t head;
+    std::string_view base;
+    std::int32_t entry;
+  };
+
+  // The steps of the constructor: the bases in trie order, the trie laid
+  // out from them, and the direct tables of its first two levels.
+  static std::vector<SortedBase> sortBases(std::span<const std::string_view> bases);
+  void layOut(const std::vector<SortedBase>& sorted);
+  void fillDirectTables();
+
   std::vector<Record> nodes_;
   std::int32_t newest_ = -1;
   // The nodes of depth one by their byte, of depth two by both bytes;

@@ -14,72 +14,51 @@ bool inTable(const TextView& text, Pos p, CharTable table) {
   return lookup(table, text.at(p), text.at(p + 1)).has_value();
 }
 
-void putPartner(CharTable to, std::size_t index, bool capture, Writer& writer) {
-  writer.putPair(to[2 * index], to[2 * index + 1], capture);
-}
+CharPair partnerOf(CharTable to, std::size_t index) { return {to[2 * index], to[2 * index + 1]}; }
 
-// Writes the partner in `to` of the character at p when `from` holds it, and
-// the character unchanged otherwise. A lead byte right before the end of the
-// text pairs with the zero byte there, which no entry holds, so it is written
-// alone by the unchanged path.
-void putThrough(const TextView& text, Pos p, CharTable from, CharTable to, bool capture,
-                Writer& writer) {
-  if (const auto index = lookup(from, text.at(p), text.at(p + 1))) {
-    putPartner(to, *index, capture, writer);
-  } else {
-    writer.putChar(text, p, capture);
-  }
+// The partner in `to` of the character at p when `from` holds it.
+std::optional<CharPair> formThrough(const TextView& text, Pos p, CharTable from, CharTable to) {
+  if (const auto index = lookup(from, text.at(p), text.at(p + 1))) return partnerOf(to, *index);
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool isSmallKana(const TextView& text, Pos p, const ConverterSettings& settings) {
-  return settings.smallKanaRule != 0 && inTable(text, p, smallKana);
+bool isSmallKana(const TextView& text, Pos p, bool smallKanaRule) {
+  return smallKanaRule && inTable(text, p, smallKana);
 }
 
 bool isVoicedKana(const TextView& text, Pos p) { return inTable(text, p, voicedKana); }
 
 bool isUnvoicedKana(const TextView& text, Pos p) { return inTable(text, p, unvoicedKana); }
 
-void putUnvoiced(const TextView& text, Pos p, bool unvoice, bool capture, Writer& writer) {
-  if (!unvoice) {
-    writer.putChar(text, p, capture);
-    return;
-  }
-  putThrough(text, p, voicedKana, unvoicedKana, capture, writer);
+std::optional<CharPair> unvoicedForm(const TextView& text, Pos p) {
+  return formThrough(text, p, voicedKana, unvoicedKana);
 }
 
-void putVoiced(const TextView& text, Pos p, bool capture, Writer& writer) {
-  putThrough(text, p, unvoicedKana, voicedKana, capture, writer);
+std::optional<CharPair> voicedForm(const TextView& text, Pos p) {
+  return formThrough(text, p, unvoicedKana, voicedKana);
 }
 
-void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer) {
-  putThrough(text, p, oldForms, newForms, capture, writer);
+std::optional<CharPair> newForm(const TextView& text, Pos p) { return formThrough(text, p, oldForms, newForms); }
+
+std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon) {
+  if (katakanizeBeforeChoon && text.isPair(p + 2, kChoonLead, kChoonTrail)) return std::nullopt;
+  return formThrough(text, p, katakanaTable, hiraganaTable);
 }
 
-void putHiragana(const TextView& text, Pos p, const ConverterSettings& settings, Writer& writer) {
-  const auto index = lookup(katakanaTable, text.at(p), text.at(p + 1));
-  const bool keepBeforeChoon =
-      settings.katakanizeBeforeChoon != 0 && text.isPair(p + 2, kChoonLead, kChoonTrail);
-  if (index && !keepBeforeChoon) {
-    putPartner(hiraganaTable, *index, false, writer);
-  } else {
-    writer.putChar(text, p, false);
-  }
-}
-
-void putKatakana(const TextView& text, Pos p, Writer& writer) {
-  putThrough(text, p, hiraganaTable, katakanaTable, false, writer);
+std::optional<CharPair> katakanaForm(const TextView& text, Pos p) {
+  return formThrough(text, p, hiraganaTable, katakanaTable);
 }
 
 bool isMarkOnlyReading(const TextView& text, Pos s, std::string_view closer,
-                       const ConverterSettings& settings) {
+                       std::span<const std::string> markList) {
   // A mark is compared only with bytes of the text, so none takes in the
   // terminating zero byte; every step moves on by at least one byte, so the
   // test ends at the end of the text at the latest.
   const auto markAt = [&](Pos offset) -> const std::string* {
     const Pos left = text.size() - offset;
-    for (const std::string& mark : settings.markList) {
+    for (const std::string& mark : markList) {
       if (!mark.empty() && static_cast<Pos>(mark.size()) <= left && text.matches(offset, mark)) {
         return &mark;
       }

@@ -1,74 +1,55 @@
-// Tests that classify one character or one string, and writers that put one
-// character into the output through a conversion table. Every operation is
-// given a position p in a text and reads the bytes it names there.
+// Tests that classify one character or one string, and the conversion tables
+// as lookups: what one character becomes. Every operation is given a
+// position p in a text and reads the bytes it names there.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
-#include "settings/converter_settings.h"
-#include "store/ruby_store.h"
-#include "text/output.h"
 #include "text/text_view.h"
 
 namespace kanaro::text {
 
-// Appends to the output and, with `capture`, the same bytes in the same
-// order to the entry being built in the ruby store.
-class Writer {
- public:
-  Writer(Output& out, store::RubyStore& store) : out_(out), store_(store) {}
-
-  void put(std::uint8_t b, bool capture) {
-    out_.put(b);
-    if (capture) store_.captureByte(b);
-  }
-  void putPair(std::uint8_t b1, std::uint8_t b2, bool capture) {
-    put(b1, capture);
-    put(b2, capture);
-  }
-  // The character at p unchanged: its two bytes, or the lead byte alone
-  // when the text ends right after it.
-  void putChar(const TextView& text, Pos p, bool capture) {
-    put(text.at(p), capture);
-    if (p + 1 < text.size()) put(text.at(p + 1), capture);
-  }
-
- private:
-  Output& out_;
-  store::RubyStore& store_;
+// A two-byte character, lead byte first.
+struct CharPair {
+  std::uint8_t lead;
+  std::uint8_t trail;
 };
 
-// True when smallKanaRule is on and the character at p is in smallKana
+// True when `smallKanaRule` is on and the character at p is in smallKana
 // (） and the small kana ぁ…ゎ ァ…ヮ; not っ ッ ヵ ヶ).
-bool isSmallKana(const TextView& text, Pos p, const ConverterSettings& settings);
+bool isSmallKana(const TextView& text, Pos p, bool smallKanaRule);
 // True when the character at p is in voicedKana (が…ぼ ガ…ボ).
 bool isVoicedKana(const TextView& text, Pos p);
 // True when the character at p is in unvoicedKana (か…ほ カ…ホ).
 bool isUnvoicedKana(const TextView& text, Pos p);
 
-// Each writer writes the character at p, converted when the table holds it
-// and unchanged otherwise, and captures the same bytes when asked. A lead
-// byte right before the end of the text is written alone.
+// Each form is what the character at p becomes through its table, nothing
+// when the table does not hold it (it stays as it is). A lead byte right
+// before the end of the text pairs with the zero byte there, which no entry
+// holds.
 
-// Example: が writes か when `unvoice` is true, が when it is false.
-void putUnvoiced(const TextView& text, Pos p, bool unvoice, bool capture, Writer& writer);
-// Example: は writes ば; ば and う are written unchanged.
-void putVoiced(const TextView& text, Pos p, bool capture, Writer& writer);
-// Old character forms to new ones. Example: 對 writes 対, 漢 writes 漢.
-void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer);
-// Katakana to hiragana; with katakanizeBeforeChoon on, a katakana followed by
-// ー stays. Example: ヰ writes い, ヴ writes ヴ. Writes without capture.
-void putHiragana(const TextView& text, Pos p, const ConverterSettings& settings, Writer& writer);
-// Hiragana to katakana. Example: い writes イ, ゐ writes ゐ. Writes without capture.
-void putKatakana(const TextView& text, Pos p, Writer& writer);
+// Voiced kana to unvoiced. Example: が gives か; ぱ gives nothing.
+std::optional<CharPair> unvoicedForm(const TextView& text, Pos p);
+// Unvoiced kana to voiced. Example: は gives ば; ば and う give nothing.
+std::optional<CharPair> voicedForm(const TextView& text, Pos p);
+// Old character forms to new ones. Example: 對 gives 対, 漢 nothing.
+std::optional<CharPair> newForm(const TextView& text, Pos p);
+// Katakana to hiragana; with katakanizeBeforeChoon on, a katakana followed
+// by ー gives nothing. Example: ヰ gives い, ヴ nothing.
+std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon);
+// Hiragana to katakana. Example: い gives イ, ゐ nothing.
+std::optional<CharPair> katakanaForm(const TextView& text, Pos p);
 
-// True when the text from s up to `closer` is a sequence of markList marks,
+// True when the text from s up to `closer` is a sequence of marks of `markList`,
 // tried in list order with no backtracking. An empty reading is mark-only;
 // one that reaches the end of the text without its closer is not. Empty
 // marks never match.
 bool isMarkOnlyReading(const TextView& text, Pos s, std::string_view closer,
-                       const ConverterSettings& settings);
+                       std::span<const std::string> markList);
 // The two string tests take a captured reading without its terminating zero
 // byte (as RubyStore hands it out) and read nothing beyond it.
 

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "settings/converter_settings.h"
-
 namespace kanaro::text {
 
 // 0x81-0x9F and 0xE0-0xFF; 0xFD-0xFF count as lead bytes too.
@@ -22,14 +20,13 @@ constexpr bool isKatakana(std::uint8_t b1, std::uint8_t b2) {
 
 // A pair whose first byte is above kanjiLead, or equal to it with the second
 // at or above kanjiTrail. With the defaults: everything from ァ (0x8340) up.
-// The settings are 32-bit values compared with byte values as such.
-inline bool isKanjiClass(std::uint8_t b1, std::uint8_t b2, const ConverterSettings& s) {
-  return b1 > s.kanjiLead || (b1 == s.kanjiLead && b2 >= s.kanjiTrail);
+// The limits are 32-bit values (settings kanjiLead, kanjiTrail) compared
+// with byte values as such.
+inline bool isKanjiClass(std::uint8_t b1, std::uint8_t b2, std::int32_t kanjiLead, std::int32_t kanjiTrail) {
+  return b1 > kanjiLead || (b1 == kanjiLead && b2 >= kanjiTrail);
 }
 
-// A byte at or above leadByteLimit (option X).
-inline bool reachesLeadByteLimit(std::uint8_t b, const ConverterSettings& s) {
-  return b >= s.leadByteLimit;
-}
+// A byte at or above `leadByteLimit` (setting leadByteLimit, option X).
+inline bool reachesLeadByteLimit(std::uint8_t b, std::int32_t leadByteLimit) { return b >= leadByteLimit; }
 
 }  // namespace kanaro::text

@@ -1,6 +1,7 @@
 // The seven constant character tables, as code page 932 bytes, two bytes
 // per entry with the lead byte first. Paired tables are aligned: entry i of
-// one corresponds to entry i of its partner.
+// one corresponds to entry i of its partner. The entries are those of the
+// files in data/tables/.
 #pragma once
 
 #include <cstddef>

@@ -360,25 +360,16 @@ class AutoAnnotateCuts : public ::testing::Test {
   }
 
   // The output of `bytes` as a whole text, and the pairs the run learned.
-  testing::Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings) {
-    auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);  // never an empty allocation
-    std::copy(bytes.begin(), bytes.end(), buffer.get());
-    text::StringSink sink;
-    {
-      text::Output out(sink);
-      Converter cv(settings, *store, text::TextView(buffer.get(), bytes.size()), out);
-      scanText(cv);
-      out.flush();
-    }
-    testing::Conversion result{sink.bytes, testing::pairsOf(*store)};
+  testing::Conversion convertPiece(std::string_view bytes, const ConverterSettings& settings) {
+    testing::Conversion result = testing::convertExactly(bytes, settings, *store);
     store->forgetLearned();  // back to the dictionary
     return result;
   }
 
   void checkCut(std::string_view cut, const ConverterSettings& on, const ConverterSettings& off) {
-    const testing::Conversion annotated = convertExactly(cut, on);
+    const testing::Conversion annotated = convertPiece(cut, on);
     EXPECT_EQ(annotated.output.find('\0'), std::string::npos) << utf8(std::string(cut));
-    EXPECT_EQ(convertExactly(cut, off).pairs, annotated.pairs) << utf8(std::string(cut));
+    EXPECT_EQ(convertPiece(cut, off).pairs, annotated.pairs) << utf8(std::string(cut));
   }
 
   // Every piece of `text`, from every offset to every later one.

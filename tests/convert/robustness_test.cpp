@@ -33,18 +33,13 @@ const std::vector<std::vector<std::string>> kOptionSets = {
     {"-R", "-#", "-@", "-{", "-U", "-V(%s)"}, {"-(", "-Y", "-J", "--", "-M", "-O", "-3"},
 };
 
-// Converts `bytes` as a text of exactly that size into a discarded output.
-void convertExactly(std::string_view bytes, const ConverterSettings& settings, store::RubyStore& store) {
-  auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);  // never an empty allocation
-  std::copy(bytes.begin(), bytes.end(), buffer.get());
-  text::StringSink sink;
-  text::Output out(sink);
-  Converter cv(settings, store, text::TextView(buffer.get(), bytes.size()), out);
-  scanText(cv);
-  out.flush();
+// Converts `bytes` as a text of exactly that size; the output is checked
+// and discarded.
+void convertPiece(std::string_view bytes, const ConverterSettings& settings, store::RubyStore& store) {
+  const testing::Conversion result = testing::convertExactly(bytes, settings, store);
   // Input bytes are written as they are or converted, and the zero byte
   // that ends a text is never written.
-  EXPECT_EQ(sink.bytes.find('\0'), std::string::npos);
+  EXPECT_EQ(result.output.find('\0'), std::string::npos);
   // The store holds an empty dictionary, so this gives back every pair the
   // run learned: automatic annotation searches the whole table at each
   // position, and a table grown over thousands of runs would make them slow.
@@ -86,12 +81,12 @@ TEST_P(FixtureCuts, FixturesCutAtEveryOffset) {
   for (const auto& name : fixtures) {
     const std::string fixture = readFixture(name.string());
     ASSERT_FALSE(fixture.empty()) << name;
-    if (share == 0) convertExactly(fixture, settings, *store);
+    if (share == 0) convertPiece(fixture, settings, *store);
     // Each cut keeps the 300 bytes before it: enough for every construct
     // that a cut can end inside.
     for (std::size_t end = static_cast<std::size_t>(share); end <= fixture.size(); end += kCutShares) {
       const std::size_t start = end > 300 ? end - 300 : 0;
-      convertExactly(std::string_view(fixture).substr(start, end - start), settings, *store);
+      convertPiece(std::string_view(fixture).substr(start, end - start), settings, *store);
     }
   }
 }
@@ -109,7 +104,7 @@ TEST_F(Robustness, HostileTexts) {
     for (const std::string& pattern : patterns) {
       std::string text;
       while (text.size() < 4096) text += pattern;
-      for (std::size_t cut = 0; cut < 8; ++cut) convertExactly(text.substr(cut), settings, *store);
+      for (std::size_t cut = 0; cut < 8; ++cut) convertPiece(text.substr(cut), settings, *store);
     }
   }
 }
@@ -181,7 +176,7 @@ TEST(DictionaryCuts, DictionaryFixturesCutAtEveryOffset) {
       EXPECT_EQ(testing::pairsOf(*again), pairs) << name << " cut at " << end;
 
       // A page annotated with it leaves the dictionary's pairs as they were.
-      convertExactly(page, annotate, *store);
+      convertPiece(page, annotate, *store);
       EXPECT_EQ(testing::pairsOf(*store), pairs) << name << " cut at " << end;
     }
   }
@@ -235,7 +230,7 @@ TEST(HostileTextsWithADictionary, NeverTouchTheDictionary) {
       std::string text;
       while (text.size() < 2048) text += pattern;
       for (std::size_t cut = 0; cut < 6; ++cut) {
-        convertExactly(text.substr(cut), settings, *store);
+        convertPiece(text.substr(cut), settings, *store);
         ASSERT_EQ(testing::pairsOf(*store), pairs) << testing::utf8(pattern) << " cut " << cut;
       }
     }
@@ -284,7 +279,7 @@ TEST_F(Robustness, RandomBytes) {
       for (char& b : text) {
         b = (random() % 4 == 0) ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
       }
-      convertExactly(text, settings, *store);
+      convertPiece(text, settings, *store);
     }
   }
 }
@@ -339,7 +334,7 @@ TEST(StoreLimits, RubiesAtTheEndOfThePool) {
     for (const auto& options : kRubyOptionSets) {
       const auto settings = testing::settingsFrom(options);
       for (int round = 0; round < 12; ++round) {
-        convertExactly(randomRubies(random), settings, *store);
+        convertPiece(randomRubies(random), settings, *store);
         // Nothing learned near the end of the pool overwrote the dictionary.
         ASSERT_EQ(store->newest(), newest) << "room " << room;
         ASSERT_TRUE(store->base(0) == a) << "room " << room;
@@ -368,7 +363,7 @@ TEST(StoreLimits, RubiesInAFullTable) {
   for (const auto& options : kRubyOptionSets) {
     const auto settings = testing::settingsFrom(options);
     for (int round = 0; round < 8; ++round) {
-      convertExactly(randomRubies(random), settings, *store);
+      convertPiece(randomRubies(random), settings, *store);
       // The separator reset leaves the dictionary, less its last slot when a
       // ruby took that slot; the entries below it keep their text.
       ASSERT_GE(store->newest(), store::RubyStore::kLastSlot - 1);

@@ -163,15 +163,15 @@ TEST(RubyReader, CurrentMarkupSetFollowsTheLatestRuby) {
   const ConverterSettings settings;
   struct Case {
     const char* text;
-    int expected;
+    Notation expected;
   };
   const Case cases[] = {
-      {"no ruby", 1},
-      {"<!R>漢（かん）", 0},
-      {"<!R>漢（かん）<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", 1},
-      {"<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby><!R>漢（かん）", 0},
-      {"<!R>本（・・・）", 0},
-      {"<!R>漢字", 0},
+      {"no ruby", Notation::html},
+      {"<!R>漢（かん）", Notation::paren},
+      {"<!R>漢（かん）<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", Notation::html},
+      {"<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby><!R>漢（かん）", Notation::paren},
+      {"<!R>本（・・・）", Notation::paren},
+      {"<!R>漢字", Notation::paren},
   };
   for (const Case& c : cases) {
     const std::string text = sj(c.text);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The documents list every option of the command line, in the order of the
-# option table, and the manual page gives each one's default; the command
-# line parser knows exactly these options.
+# option table, and the manual page gives each one's default; the settings'
+# applyOption knows exactly these options.
 # Usage: options_test.sh SOURCE_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/assert.sh"
 source_dir=$(realpath "$1")
@@ -9,7 +9,7 @@ export LC_ALL=C
 
 # The option table's order. Upper- and lower-case letters act alike except
 # V and v, so the letters stand for both.
-canonical=(R T 2 3 1 C D M L I O A N K V v G U Y '?' '!' '[' '#' W F J Z _ - '(' '{' '}' '$' '@' S E P H X B Q)
+canonical=(R T 2 3 1 C D M L I O A N K V v G U Y '?' '!' '[' '#' W F J Z _ - '(' '{' '}' '$' '@' S E P H X B Q 8 '~')
 
 # compare WHAT LIST...: LIST is the canonical list.
 compare() {
@@ -72,13 +72,14 @@ done
 mapfile -t listed < <(sed -n 's/^| `-\(.\)[^`]*` |.*/\1/p' "$source_dir/README.md")
 compare "README.md" "${listed[@]}"
 
-# The parser: its case labels, and V and v, which it takes before them.
-mapfile -t parsed < <({ sed -n "s/^ *case '\\(.\\)':.*/\\1/p" "$source_dir/src/app/command_line.cpp"; printf '%s\n' V v; } | sort)
+# The options the settings know: the case labels of applyOption, and V and
+# v, which it takes before them.
+mapfile -t parsed < <({ sed -n "s/^ *case '\\(.\\)':.*/\\1/p" "$source_dir/src/settings/options.cpp"; printf '%s\n' V v; } | sort)
 mapfile -t known < <(printf '%s\n' "${canonical[@]}" | sort)
-[ "${parsed[*]}" = "${known[*]}" ] || fail "the parser knows the options
+[ "${parsed[*]}" = "${known[*]}" ] || fail "applyOption knows the options
   ${parsed[*]}
 the documents
   ${known[*]}"
-[ "${#parsed[@]}" -eq 41 ] || fail "the parser knows ${#parsed[@]} options, expected 41"
+[ "${#parsed[@]}" -eq 43 ] || fail "applyOption knows ${#parsed[@]} options, expected 43"
 
 finish

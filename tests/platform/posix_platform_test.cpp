@@ -17,6 +17,9 @@ using kanaro::testing::ScratchFolder;
 using kanaro::testing::sj;
 using kanaro::testing::writeRecordingTool;
 
+// The text the desktop program's platform is given to print when a run is complete.
+constexpr std::string_view kCompletionText = "完了";
+
 std::string asString(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -59,7 +62,7 @@ class Streams : public ::testing::Test {
 using SharedPlatform = Streams;
 
 TEST_F(SharedPlatform, MessageGoesToTheErrorStreamWithALineEnd) {
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   platform.showMessage("出力ファイルをオープンすることができません");
   platform.showMessage("second");
   EXPECT_EQ(contentsOf(streams_.error), "出力ファイルをオープンすることができません\nsecond\n");
@@ -67,7 +70,7 @@ TEST_F(SharedPlatform, MessageGoesToTheErrorStreamWithALineEnd) {
 }
 
 TEST_F(SharedPlatform, OutputFileIsWrittenInBinaryAndEmptiedFirst) {
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   folder_.write("out.txt", "old contents that are longer");
   std::FILE* file = platform.openOutput(folder_.file("out.txt"));
   ASSERT_NE(file, nullptr);
@@ -78,14 +81,14 @@ TEST_F(SharedPlatform, OutputFileIsWrittenInBinaryAndEmptiedFirst) {
 }
 
 TEST_F(SharedPlatform, OutputThatCannotBeOpened) {
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   EXPECT_EQ(platform.openOutput(folder_.file("missing/out.txt")), nullptr);
   EXPECT_EQ(platform.openOutput(folder_.path()), nullptr);  // a folder
   EXPECT_EQ(platform.openOutput(""), nullptr);
 }
 
 TEST_F(SharedPlatform, CloseReportsAFailedWrite) {
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   std::FILE* file = platform.openOutput("/dev/full");
   ASSERT_NE(file, nullptr);
   std::fputs("text", file);
@@ -96,7 +99,7 @@ TEST_F(SharedPlatform, HandOffStartsTheTool) {
   ScratchFolder record;
   writeRecordingTool(folder_, "Txt2Clip.exe", record, false);
   ScopedEnvironment path("PATH", folder_.path());
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   EXPECT_TRUE(platform.runHandOff(1, "a b&c.txt", false));
   EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "a b&c.txt");
   EXPECT_FALSE(platform.runHandOff(2, folder_.file("Txt2Clip.exe"), false));  // no tclip.exe
@@ -122,7 +125,7 @@ class DesktopClipboard : public Streams {
 
 TEST_F(DesktopClipboard, TextIsReadThroughXclipAndConverted) {
   writeXclip("漢字かな é ①\n");
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
   const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
@@ -133,7 +136,7 @@ TEST_F(DesktopClipboard, TextIsReadThroughXclipAndConverted) {
 
 TEST_F(DesktopClipboard, EmptyTextIsAText) {
   writeXclip("");
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
   const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
@@ -143,7 +146,7 @@ TEST_F(DesktopClipboard, EmptyTextIsAText) {
 
 TEST_F(DesktopClipboard, FailingToolMeansNoText) {
   writeXclip("Error: target STRING not available", 1);
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
   EXPECT_FALSE(platform.clipboardText({}).has_value());
   platform.closeClipboard();
@@ -152,14 +155,14 @@ TEST_F(DesktopClipboard, FailingToolMeansNoText) {
 TEST_F(DesktopClipboard, NoDisplayMeansNoClipboard) {
   writeXclip("text");
   ScopedEnvironment display("DISPLAY", std::nullopt);
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   EXPECT_FALSE(platform.openClipboard());
   EXPECT_FALSE(platform.clipboardText({}).has_value());
 }
 
 TEST_F(DesktopClipboard, NoToolMeansNoClipboard) {
   ScopedEnvironment path("PATH", folder_.path());  // holds no tool
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   EXPECT_FALSE(platform.openClipboard());
 }
 
@@ -167,7 +170,7 @@ TEST_F(DesktopClipboard, WaylandComesFirst) {
   writeXclip("from X");
   folder_.write("wl-paste", "#!/bin/sh\n[ \"$*\" = --no-newline ] && printf 'ウェイランド'\n", true);
   ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
   const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
@@ -176,9 +179,9 @@ TEST_F(DesktopClipboard, WaylandComesFirst) {
 }
 
 TEST_F(DesktopClipboard, CompletionTextOnStandardOutput) {
-  PosixPlatform platform(streams_);
+  PosixPlatform platform(kCompletionText, streams_);
   platform.showCompletionDialog();
-  EXPECT_EQ(contentsOf(streams_.output), "変換が完了しました\n");
+  EXPECT_EQ(contentsOf(streams_.output), "完了\n");
   EXPECT_EQ(contentsOf(streams_.error), "");
 }
 

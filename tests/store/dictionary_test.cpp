@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "support/conversion.h"
+#include "support/entries.h"
 #include "support/sjis.h"
 #include "support/scratch_stream.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "store/dictionary.h"
-#include "support/conversion.h"
+#include "support/entries.h"
 #include "support/sjis.h"
 #include "support/scratch_stream.h"
 

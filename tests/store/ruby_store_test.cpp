@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/conversion.h"
+#include "support/entries.h"
 #include "support/sjis.h"
 
 namespace kanaro::store {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,37 +15,11 @@ namespace {
 using testing::sj;
 using testing::utf8;
 
-// What one writer call put out, and what it captured into the entry being
-// built (the entry's base, read back after endBase).
-struct Written {
-  std::string output;
-  std::string captured;
-};
-
-Written runWriter(const std::function<void(Writer&)>& write) {
-  StringSink sink;
-  store::RubyStore store;
-  {
-    Output out(sink);
-    Writer writer(out, store);
-    store.beginEntry();
-    write(writer);
-    out.flush();
-  }
-  store.endBase();
-  return {sink.bytes, std::string(store.currentBase())};
-}
-
-ConverterSettings withSmallKanaRule(bool on) {
-  ConverterSettings s;
-  s.smallKanaRule = on ? 1 : 0;
-  return s;
-}
-
-ConverterSettings withChoonRule(bool on) {
-  ConverterSettings s;
-  s.katakanizeBeforeChoon = on ? 1 : 0;
-  return s;
+// The character at p after a lookup: its form when there is one, the
+// character itself otherwise.
+std::string becomes(const std::optional<CharPair>& form, const std::string& bytes, Pos p = 0) {
+  if (!form) return bytes.substr(static_cast<std::size_t>(p), 2);
+  return {static_cast<char>(form->lead), static_cast<char>(form->trail)};
 }
 
 TEST(IsSmallKana, FollowsTheTableWhileTheRuleIsOn) {
@@ -65,22 +40,19 @@ TEST(IsSmallKana, FollowsTheTableWhileTheRuleIsOn) {
       {"や", false},
       {"（", false},
   };
-  const ConverterSettings on = withSmallKanaRule(true);
-  const ConverterSettings off = withSmallKanaRule(false);
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
     const TextView text(bytes);
-    EXPECT_EQ(isSmallKana(text, 0, on), c.expected) << c.text;
-    EXPECT_FALSE(isSmallKana(text, 0, off)) << c.text;
+    EXPECT_EQ(isSmallKana(text, 0, true), c.expected) << c.text;
+    EXPECT_FALSE(isSmallKana(text, 0, false)) << c.text;
   }
 }
 
 TEST(IsSmallKana, ReadsTheCharacterAtP) {
   const std::string bytes = sj("やゃ");
   const TextView text(bytes);
-  const ConverterSettings on = withSmallKanaRule(true);
-  EXPECT_FALSE(isSmallKana(text, 0, on));
-  EXPECT_TRUE(isSmallKana(text, 2, on));
+  EXPECT_FALSE(isSmallKana(text, 0, true));
+  EXPECT_TRUE(isSmallKana(text, 2, true));
 }
 
 TEST(VoicedAndUnvoicedKana, Classify) {
@@ -107,29 +79,25 @@ TEST(VoicedAndUnvoicedKana, Classify) {
   }
 }
 
-TEST(PutUnvoiced, UnvoicesOnlyWhenAsked) {
+TEST(UnvoicedForm, UnvoicesVoicedKana) {
   const struct {
     const char* text;
-    bool unvoice;
     const char* expected;
   } kCases[] = {
-      {"が", false, "が"},
-      {"が", true, "か"},
-      {"ボ", true, "ホ"},
-      {"ぱ", false, "ぱ"},
-      {"ぱ", true, "ぱ"},
-      {"か", true, "か"},
-      {"漢", true, "漢"},
+      {"が", "か"},
+      {"ボ", "ホ"},
+      {"ぱ", "ぱ"},
+      {"か", "か"},
+      {"漢", "漢"},
   };
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
     const TextView text(bytes);
-    const Written w = runWriter([&](Writer& writer) { putUnvoiced(text, 0, c.unvoice, false, writer); });
-    EXPECT_EQ(utf8(w.output), c.expected) << c.text << " unvoice " << c.unvoice;
+    EXPECT_EQ(utf8(becomes(unvoicedForm(text, 0), bytes)), c.expected) << c.text;
   }
 }
 
-TEST(PutVoiced, VoicesUnvoicedKana) {
+TEST(VoicedForm, VoicesUnvoicedKana) {
   const struct {
     const char* text;
     const char* expected;
@@ -144,12 +112,11 @@ TEST(PutVoiced, VoicesUnvoicedKana) {
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
     const TextView text(bytes);
-    const Written w = runWriter([&](Writer& writer) { putVoiced(text, 0, false, writer); });
-    EXPECT_EQ(utf8(w.output), c.expected) << c.text;
+    EXPECT_EQ(utf8(becomes(voicedForm(text, 0), bytes)), c.expected) << c.text;
   }
 }
 
-TEST(PutNewForm, ConvertsOnceByTheFirstMatch) {
+TEST(NewForm, ConvertsOnceByTheFirstMatch) {
   const struct {
     const char* text;
     const char* expected;
@@ -174,12 +141,11 @@ TEST(PutNewForm, ConvertsOnceByTheFirstMatch) {
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
     const TextView text(bytes);
-    const Written w = runWriter([&](Writer& writer) { putNewForm(text, 0, false, writer); });
-    EXPECT_EQ(utf8(w.output), c.expected) << c.text;
+    EXPECT_EQ(utf8(becomes(newForm(text, 0), bytes)), c.expected) << c.text;
   }
 }
 
-TEST(PutHiragana, ConvertsKatakanaInTheTable) {
+TEST(HiraganaForm, ConvertsKatakanaInTheTable) {
   const struct {
     const char* text;
     bool keepBeforeChoon;
@@ -206,13 +172,12 @@ TEST(PutHiragana, ConvertsKatakanaInTheTable) {
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
     const TextView text(bytes);
-    const ConverterSettings settings = withChoonRule(c.keepBeforeChoon);
-    const Written w = runWriter([&](Writer& writer) { putHiragana(text, 0, settings, writer); });
-    EXPECT_EQ(utf8(w.output), c.expected) << c.text << " rule " << c.keepBeforeChoon;
+    EXPECT_EQ(utf8(becomes(hiraganaForm(text, 0, c.keepBeforeChoon), bytes)), c.expected)
+        << c.text << " rule " << c.keepBeforeChoon;
   }
 }
 
-TEST(PutKatakana, ConvertsHiraganaInTheTable) {
+TEST(KatakanaForm, ConvertsHiraganaInTheTable) {
   const struct {
     const char* text;
     const char* expected;
@@ -232,58 +197,30 @@ TEST(PutKatakana, ConvertsHiraganaInTheTable) {
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
     const TextView text(bytes);
-    const Written w = runWriter([&](Writer& writer) { putKatakana(text, 0, writer); });
-    EXPECT_EQ(utf8(w.output), c.expected) << c.text;
+    EXPECT_EQ(utf8(becomes(katakanaForm(text, 0), bytes)), c.expected) << c.text;
   }
 }
 
-// Every writer, called on the character at p, with capture on or off where
-// the writer takes it.
-using WriterCall = std::function<void(const TextView&, Pos, bool capture, Writer&)>;
-
-const ConverterSettings kChoonRuleOn = withChoonRule(true);
-
+// Every lookup, on the character at p.
 const struct {
   const char* name;
-  WriterCall call;
-  bool captures;  // takes a capture argument
-} kWriters[] = {
-    {"putUnvoiced", [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, true, c, w); }, true},
-    {"putUnvoiced unchanged",
-     [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, false, c, w); }, true},
-    {"putVoiced", [](const TextView& t, Pos p, bool c, Writer& w) { putVoiced(t, p, c, w); }, true},
-    {"putNewForm", [](const TextView& t, Pos p, bool c, Writer& w) { putNewForm(t, p, c, w); }, true},
-    {"putHiragana", [](const TextView& t, Pos p, bool, Writer& w) { putHiragana(t, p, kChoonRuleOn, w); },
-     false},
-    {"putKatakana", [](const TextView& t, Pos p, bool, Writer& w) { putKatakana(t, p, w); }, false},
+  std::function<std::optional<CharPair>(const TextView&, Pos)> form;
+} kForms[] = {
+    {"unvoicedForm", unvoicedForm},
+    {"voicedForm", voicedForm},
+    {"newForm", newForm},
+    {"hiraganaForm", [](const TextView& t, Pos p) { return hiraganaForm(t, p, true); }},
+    {"katakanaForm", katakanaForm},
 };
 
-TEST(Writers, CaptureExactlyTheBytesTheyWrite) {
-  // Characters each writer converts, and characters it leaves.
-  const char* const kTexts[] = {"が", "は", "對", "カ", "い", "漢"};
-  for (const auto& writer : kWriters) {
-    for (const char* t : kTexts) {
-      const std::string bytes = sj(t);
-      const TextView text(bytes);
-      const Written on = runWriter([&](Writer& w) { writer.call(text, 0, true, w); });
-      const Written off = runWriter([&](Writer& w) { writer.call(text, 0, false, w); });
-      EXPECT_EQ(on.output.size(), 2u) << writer.name << " " << t;
-      EXPECT_EQ(on.output, off.output) << writer.name << " " << t;
-      EXPECT_EQ(on.captured, writer.captures ? on.output : "") << writer.name << " " << t;
-      EXPECT_EQ(off.captured, "") << writer.name << " " << t;
-    }
-  }
-}
-
-TEST(Writers, WriteOnlyTheCharacterAtP) {
+TEST(Forms, ReadOnlyTheCharacterAtP) {
   const std::string bytes = sj("あ對が");
   const TextView text(bytes);
-  const Written w = runWriter([&](Writer& writer) { putNewForm(text, 2, true, writer); });
-  EXPECT_EQ(utf8(w.output), "対");
-  EXPECT_EQ(utf8(w.captured), "対");
+  EXPECT_EQ(utf8(becomes(newForm(text, 2), bytes, 2)), "対");
+  EXPECT_EQ(utf8(becomes(unvoicedForm(text, 2), bytes, 2)), "對");
 }
 
-TEST(Writers, WriteALeadByteBeforeTheEndOfTheTextAlone) {
+TEST(Forms, NoneForALeadByteBeforeTheEndOfTheText) {
   // The lead byte of a character whose trail byte the text does not hold,
   // alone and after a whole character.
   const std::string lone = sj("が").substr(0, 1);
@@ -297,27 +234,20 @@ TEST(Writers, WriteALeadByteBeforeTheEndOfTheTextAlone) {
       {sj("カ").substr(0, 1), 0},
       {sj("い").substr(0, 1), 0},
   };
-  for (const auto& writer : kWriters) {
+  for (const auto& entry : kForms) {
     for (const auto& c : kCases) {
-      const TextView text(c.text);
-      const Written w = runWriter([&](Writer& out) { writer.call(text, c.p, true, out); });
-      const std::string expected = c.text.substr(static_cast<std::size_t>(c.p));
-      EXPECT_EQ(w.output, expected) << writer.name << " " << utf8(c.text);
-      EXPECT_EQ(w.captured, writer.captures ? expected : "") << writer.name << " " << utf8(c.text);
+      EXPECT_FALSE(entry.form(TextView(c.text), c.p).has_value()) << entry.name << " " << utf8(c.text);
     }
   }
 }
 
-TEST(Writers, StopAtTheZeroByteThatEndsTheText) {
+TEST(Forms, StopAtTheZeroByteThatEndsTheText) {
   // A text that ends in a lead byte, with bytes after its terminating zero.
   std::string buffer = sj("が").substr(0, 1);
   buffer += '\0';
   buffer += sj("が").substr(1);
   const TextView text(buffer);
-  for (const auto& writer : kWriters) {
-    const Written w = runWriter([&](Writer& out) { writer.call(text, 0, false, out); });
-    EXPECT_EQ(w.output, buffer.substr(0, 1)) << writer.name;
-  }
+  for (const auto& entry : kForms) EXPECT_FALSE(entry.form(text, 0).has_value()) << entry.name;
 }
 
 // A closer, and a mark list built from UTF-8 strings.
@@ -335,6 +265,9 @@ std::vector<std::string> sjAll(std::initializer_list<const char*> marks) {
   for (const char* m : marks) out.push_back(sj(m));
   return out;
 }
+
+// The run's mark list as it starts.
+const std::vector<std::string> kDefaultMarks = sjAll({"・", "<!>", "○", "、", "●", "◎", "ヽ"});
 
 TEST(IsMarkOnlyReading, AcceptsReadingsMadeOfMarksOnly) {
   const std::string paren = sj("）");
@@ -378,10 +311,9 @@ TEST(IsMarkOnlyReading, AcceptsReadingsMadeOfMarksOnly) {
       {"zero-byte mark", sj("・"), 0, paren, {sj("・"), std::string(1, '\0')}, false},
   };
   for (const auto& c : kCases) {
-    ConverterSettings settings;
-    if (!c.marks.empty()) settings.markList = c.marks;
+    const std::vector<std::string> markList = c.marks.empty() ? kDefaultMarks : c.marks;
     const TextView text(c.text);
-    EXPECT_EQ(isMarkOnlyReading(text, c.s, c.closer, settings), c.expected)
+    EXPECT_EQ(isMarkOnlyReading(text, c.s, c.closer, markList), c.expected)
         << c.comment << ": " << utf8(c.text);
   }
 }
@@ -392,7 +324,7 @@ TEST(IsMarkOnlyReading, StopsAtTheZeroByteThatEndsTheText) {
   buffer += '\0';
   buffer += sj("）");
   const TextView text(buffer);
-  EXPECT_FALSE(isMarkOnlyReading(text, 0, sj("）"), ConverterSettings{}));
+  EXPECT_FALSE(isMarkOnlyReading(text, 0, sj("）"), kDefaultMarks));
 }
 
 TEST(IsAreReading, AcceptsExactlyAre) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/sjis.h"
 #include "text/sjis.h"
@@ -37,67 +40,56 @@ std::string partner(CharTable from, CharTable to, std::string_view utf8Char) {
   return index ? utf8(entryAt(to, *index)) : std::string();
 }
 
-// Each table as its characters, entry by entry.
+// Each table, the number of entries it holds, and the data file it is made
+// from: the column that holds it (counted from 0) and the file's columns.
 const struct {
   const char* name;
   const CharTable& table;
   std::size_t entries;
-  const char* chars;
+  const char* file;
+  std::size_t column;
+  std::size_t columns;
 } kTables[] = {
-    {"unvoicedKana", unvoicedKana, 40,
-     "かきくけこさしすせそたちつてとはひふへほカキクケコサシスセソタチツテトハヒフヘホ"},
-    {"voicedKana", voicedKana, 40,
-     "がぎぐげござじずぜぞだぢづでどばびぶべぼガギグゲゴザジズゼゾダヂヅデドバビブベボ"},
-    {"smallKana", smallKana, 19, "）ぁぃぅぇぉゃゅょゎァィゥェォャュョヮ"},
-    {"katakanaTable", katakanaTable, 83,
-     "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノ"
-     "ハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲン"},
-    {"hiraganaTable", hiraganaTable, 83,
-     "ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねの"
-     "はばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわいえをん"},
-    {"oldForms", oldForms, 378,
-     "ゐゑヰヱ舘糾女曾瀧鐸菟燈禰桝摸龍聯亙乘亂豫"
-     "亞佛來儘倅假會傳僞僭價儉兒兔兩囘册冩處凾刄"
-     "剩劍劑辨劵勞勳勵勸區卻卷參雙單噐營嚴囑圈國"
-     "圍圓團圖埀埓壞墮壓壘壤壯壺壹壼壽竒奧奬姙婬"
-     "孃學實寢寫寶將專對對屆屬峽嶽巖巖帶幤廏廣廢"
-     "廳彈彌徑從恆惡惠惱愼慘憇應懷懺戀戰戲拔擔拜"
-     "拂挾搜插搖攝攪據擇擧擡擴攜收效敕敍數變斷晉"
-     "晝曉曠曵霸檜條棧榮樂權樞樣樓檢櫟櫻鬱盜飮歐"
-     "歡歸殘殲殼毆氣沒濤淨淺滿溪灌滯澁潛澤濟濕濱"
-     "灣燒爐爭爲犧狹默獨獸獵獻瓔畫當疇疊疉癡發皋"
-     "皙盡眞礦碎礙祕祿齋禪禮稱稻穗穉穩穰竈竊竝箏"
-     "籠籔籤粹鬻絲經綫總縣縱繪繩繼纃續纒纖缺罐羹"
-     "飜聲聰聽肅冐脣腦膣膽臟臺與舊舍舖艷莓莖莊萬"
-     "藏藝藥蘆號蠣蝨蠅螢蟲蠶蠻衞裝襃覺覽觀觸諫謠"
-     "證譖譯譽讀讓讚豎豐豬貉貍貘貳貮賤賣贊踐軆輕"
-     "輛轉辭辯逹遒遞隨遲邊醉醫釀釋鉤錢鎭鐵鑄鑛鑪"
-     "鑽閠關陷險隱隸雜靈靜靱頸顏顯餘餠騷驅驛驗髓"
-     "體髮鬪鬮鰺鶯鵝鷄鷆鹽麥麩點黨齊齒齡龜堯槇遙"},
-    {"newForms", newForms, 378,
-     "いえイエ館糺女曽滝鈬兎灯祢枡模竜連亘乗乱予"
-     "亜仏来侭伜仮会伝偽僣価倹児免両回冊写処函刃"
-     "剰剣剤弁券労勲励勧区却巻参双単器営厳嘱圏国"
-     "囲円団図垂埒壊堕圧塁壌壮壷壱壺寿奇奥奨妊淫"
-     "嬢学実寝写宝将専対封届属峡岳巌厳帯幣厩広廃"
-     "庁弾弥径従恒悪恵悩慎惨憩応懐懴恋戦戯抜担拝"
-     "払挟捜挿揺摂撹拠択挙抬拡携収効勅叙数変断晋"
-     "昼暁昿曳覇桧条桟栄楽権枢様楼検檪桜欝盗飲欧"
-     "歓帰残殱殻殴気没涛浄浅満渓潅滞渋潜沢済湿浜"
-     "湾焼炉争為犠狭黙独獣猟献珱画当畴畳畳痴発皐"
-     "晰尽真砿砕碍秘禄斎禅礼称稲穂稚穏穣竃窃並筝"
-     "篭薮籖粋粥糸経線総県縦絵縄継緕続纏繊欠缶羮"
-     "翻声聡聴粛冒唇脳腟胆臓台与旧舎舗艶苺茎荘万"
-     "蔵芸薬芦号蛎虱蝿蛍虫蚕蛮衛装褒覚覧観触諌謡"
-     "証譛訳誉読譲讃竪豊猪狢狸獏弐弐賎売賛践躰軽"
-     "輌転辞弁達逎逓随遅辺酔医醸釈鈎銭鎮鉄鋳鉱鈩"
-     "鑚閏関陥険隠隷雑霊静靭頚顔顕余餅騒駆駅験髄"
-     "体髪闘籤鯵鴬鵞鶏鷏塩麦麸点党斉歯齢亀尭槙遥"},
+    {"unvoicedKana", unvoicedKana, 40, "unvoiced-voiced-kana.tsv", 0, 2},
+    {"voicedKana", voicedKana, 40, "unvoiced-voiced-kana.tsv", 1, 2},
+    {"smallKana", smallKana, 19, "small-kana.txt", 0, 1},
+    {"katakanaTable", katakanaTable, 83, "katakana-hiragana.tsv", 0, 2},
+    {"hiraganaTable", hiraganaTable, 83, "katakana-hiragana.tsv", 1, 2},
+    {"oldForms", oldForms, 378, "old-new-forms.tsv", 0, 2},
+    {"newForms", newForms, 378, "old-new-forms.tsv", 1, 2},
 };
 
-TEST(Tables, HoldTheirCharactersInOrder) {
+// One column of a data file, in code page 932: every line but the blank ones
+// and comments (#) holds `columns` characters separated by tabs.
+std::vector<std::string> readColumn(const char* file, std::size_t column, std::size_t columns) {
+  const std::string path = std::string(KANARO_TABLES_DIR) + "/" + file;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<std::string> entries;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '#') continue;
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = line;;) {
+      const std::size_t tab = rest.find('\t');
+      fields.push_back(rest.substr(0, tab));
+      if (tab == std::string_view::npos) break;
+      rest.remove_prefix(tab + 1);
+    }
+    if (fields.size() != columns) throw std::runtime_error(path + ":" + std::to_string(number) + ": " + line);
+    entries.push_back(sj(fields[column]));
+  }
+  return entries;
+}
+
+TEST(Tables, HoldTheEntriesOfTheirDataFilesInOrder) {
   for (const auto& t : kTables) {
-    EXPECT_EQ(utf8(bytesOf(t.table)), t.chars) << t.name;
+    const std::vector<std::string> entries = readColumn(t.file, t.column, t.columns);
+    ASSERT_EQ(t.table.size(), 2 * entries.size()) << t.name;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entryAt(t.table, i), entries[i]) << t.name << " entry " << i + 1 << ": " << utf8(entries[i]);
+    }
   }
 }
 
@@ -108,12 +100,6 @@ TEST(Tables, HoldTwoBytesPerEntry) {
       EXPECT_TRUE(isLeadByte(t.table[2 * i])) << t.name << " entry " << i + 1;
     }
   }
-}
-
-TEST(Tables, PairedTablesHaveEqualLength) {
-  EXPECT_EQ(unvoicedKana.size(), voicedKana.size());
-  EXPECT_EQ(katakanaTable.size(), hiraganaTable.size());
-  EXPECT_EQ(oldForms.size(), newForms.size());
 }
 
 // The code after a character's code within its row; 0x7F is no trail byte.

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "settings/converter_settings.h"
 #include "support/sjis.h"
 #include "text/sjis.h"
 
@@ -219,12 +218,12 @@ TEST(Utf8Text, TellsUtf8FromOtherBytes) {
 
 // The conversion rules take every carried code for a two-byte kanji.
 TEST(Utf8Text, CarriedCodesAreKanjiToTheRules) {
-  const ConverterSettings defaults;
+  // The defaults: kanjiLead and leadByteLimit 0x83, kanjiTrail 0x40.
   for (int lead = 0xF0; lead <= 0xF9; ++lead) {
     EXPECT_TRUE(isLeadByte(static_cast<std::uint8_t>(lead)));
-    EXPECT_TRUE(reachesLeadByteLimit(static_cast<std::uint8_t>(lead), defaults));
+    EXPECT_TRUE(reachesLeadByteLimit(static_cast<std::uint8_t>(lead), 0x83));
     for (int trail : {0x40, 0x7E, 0x80, 0xFC}) {
-      EXPECT_TRUE(isKanjiClass(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail), defaults));
+      EXPECT_TRUE(isKanjiClass(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail), 0x83, 0x40));
     }
   }
 }

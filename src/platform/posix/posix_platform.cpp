@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "app/messages.h"
 #include "platform/clipboard_formats.h"
 #include "platform/posix/clipboard.h"
 #include "platform/posix/hand_off.h"
@@ -63,7 +62,7 @@ void PosixPlatform::closeClipboard() {
   text_.clear();
 }
 
-void PosixPlatform::showCompletionDialog() { printLine(streams().output, app::messages::kCompleted); }
+void PosixPlatform::showCompletionDialog() { printLine(streams().output, completionText_); }
 
 std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest&) {
   if (!input_) {

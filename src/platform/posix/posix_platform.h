@@ -47,7 +47,9 @@ class StdioPlatform : public Platform {
 // standard output in place of the dialog.
 class PosixPlatform final : public StdioPlatform {
  public:
-  explicit PosixPlatform(StandardStreams streams = {}) : StdioPlatform(streams) {}
+  // `completionText` (UTF-8) is what showCompletionDialog prints.
+  explicit PosixPlatform(std::string_view completionText, StandardStreams streams = {})
+      : StdioPlatform(streams), completionText_(completionText) {}
 
   // Fails when no clipboard tool fits the desktop (no tool, or no display).
   bool openClipboard() override;
@@ -57,10 +59,11 @@ class PosixPlatform final : public StdioPlatform {
   // `request.utf8`, and kept until closeClipboard.
   std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override;
-  // Prints "変換が完了しました" and a line end.
+  // Prints the completion text and a line end.
   void showCompletionDialog() override;
 
  private:
+  std::string completionText_;
   std::optional<std::vector<std::string>> tool_;
   std::string text_;
 };

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Checks that a change left every output as it was: builds kanaro-pipe at a
+# reference commit (in a worktree of its own under build/), then converts the
+# benchmark texts and the real e-texts of tests/corpus with it and with the
+# current build under ten option sets, and compares the output, the list
+# file and the exit status of each pair of runs byte for byte.
+#
+# Usage: tools/same_outputs.sh REFERENCE [EXTRA_INPUT...]
+#   REFERENCE    a commit (e.g. HEAD~3, main, a tag)
+#   EXTRA_INPUT  further code page 932 texts to compare on
+# Prints one line per difference and a last line "N passed, N failed".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ $# -ge 1 ] || { echo "usage: $0 REFERENCE [EXTRA_INPUT...]" >&2; exit 64; }
+reference=$(git rev-parse --verify "$1^{commit}")
+shift
+
+# The benchmark texts (built by bench/run.sh's generator from mecab-ipadic).
+tools/install-bench-deps.sh
+inputs=build/same-outputs/inputs
+mkdir -p "$inputs"
+if [ ! -s "$inputs/mixed-2m.txt" ]; then
+  gen=(python3 bench/gen_inputs.py --mecab /usr/share/mecab/dic/ipadic --entries 20000 --seed 1)
+  "${gen[@]}" --dictionary "$inputs/dic.txt" --text "$inputs/mixed-2m.txt" --megabytes 2
+  "${gen[@]}" --style ruby --text "$inputs/ruby-1m.txt" --megabytes 1
+fi
+texts=("$inputs/mixed-2m.txt" "$inputs/ruby-1m.txt" tests/corpus/*.txt tests/corpus/*.html "$@")
+
+# The reference build, kept between runs of the same commit.
+ref_tree=build/same-outputs/ref-$reference
+if [ ! -x "$ref_tree/build/kanaro-pipe" ]; then
+  rm -rf "$ref_tree"
+  git worktree prune
+  git worktree add --detach "$ref_tree" "$reference" >/dev/null
+  cmake -S "$ref_tree" -B "$ref_tree/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKANARO_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$ref_tree/build" --target kanaro-pipe >/dev/null
+fi
+cmake --preset default >/dev/null
+cmake --build --preset default --target kanaro-pipe >/dev/null
+ref_pipe=$(realpath "$ref_tree/build/kanaro-pipe")
+new_pipe=$(realpath build/default/kanaro-pipe)
+dict=$(realpath "$inputs/dic.txt")
+
+# Ten option sets; "@list" stands for a list file of the run's own.
+option_sets=(
+  ""
+  "-R"
+  "-W"
+  "-D"
+  "-D -I$dict"
+  "-U -Y -J"
+  "-M -O -3 -1"
+  "-( -{ -# -[ -$ -@"
+  "-T -C -2 -F -Z5"
+  "-D -G -N -K -L@list"
+)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+for text in "${texts[@]}"; do
+  for set in "${option_sets[@]}"; do
+    for side in ref new; do
+      mkdir -p "$work/$side"
+      rm -f "$work/$side"/*
+      pipe=$ref_pipe; [ "$side" = new ] && pipe=$new_pipe
+      read -r -a args <<<"${set//@list/$work/$side/list.txt}"
+      status=0
+      "$pipe" "${args[@]}" <"$text" >"$work/$side/out.txt" 2>"$work/$side/err.txt" || status=$?
+      echo "$status" >"$work/$side/status"
+    done
+    if diff -rq "$work/ref" "$work/new" >/dev/null; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "differs: $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/new" | tr '\n' ' ')"
+    fi
+  done
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
