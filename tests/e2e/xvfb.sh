@@ -1,6 +1,7 @@
 # An X server of the test's own for the clipboard tests; source it after
 # assert.sh. `have_xvfb` tells whether Xvfb and xclip are there;
-# `start_xvfb` starts the server on a free display, exports DISPLAY (and
+# `start_xvfb [SCREEN]` starts the server (screen 320x240x24 unless
+# SCREEN gives another) on a free display, exports DISPLAY (and
 # unsets WAYLAND_DISPLAY) and stops the server when the test ends, which
 # also ends the xclip processes that serve the selection on it.
 
@@ -11,7 +12,7 @@ stop_xvfb() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" && wait "$xvfb_pid"; } 2>
 
 start_xvfb() {
   at_exit stop_xvfb
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 320x240x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-320x240x24}" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!
   local _
   for _ in {1..100}; do
