@@ -19,6 +19,10 @@ constexpr std::uint32_t kSingleForms = 8 * kAreaTrails;              // 0xF0-0xF
 constexpr std::uint32_t kTwoCodeStarts = 63;                         // trail bytes 0x40-0x7E
 constexpr std::uint32_t kTwoCodeForms = kTwoCodeStarts * kAreaTrails;
 constexpr std::uint32_t kThreeCodeForms = (kAreaTrails - kTwoCodeStarts) * kAreaTrails * kAreaTrails;
+// Every code point, and every piece of up to three bytes that is not UTF-8
+// (fewer than 0x10000 of them: a byte, or a lead byte with one or two
+// trail bytes), has a form.
+static_assert(kSingleForms + kTwoCodeForms + kThreeCodeForms > 0x110000 + 0x10000);
 
 // A piece that is not UTF-8 is keyed by its length (1-3) and bytes, above
 // every code point.
@@ -136,7 +140,7 @@ char32_t unicodeOf(std::uint16_t code) {
   return tableUnicode(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
 }
 
-Utf8Text::Utf8Text() : codes_(0x10000, 0) {
+Utf8Text::Utf8Text() : codes_(0x10000, 0), forms_(256 * kTrailCount, Form{}) {
   for (std::uint16_t b = 0xA1; b <= 0xDF; ++b) codes_[unicodeOf(b)] = b;
   const auto* secondary = std::begin(cp932_data::kSecondaryCodes);
   const auto* secondaryEnd = std::end(cp932_data::kSecondaryCodes);
@@ -144,7 +148,13 @@ Utf8Text::Utf8Text() : codes_(0x10000, 0) {
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       const auto code = static_cast<std::uint16_t>((lead << 8) | trail);
       const char32_t c = tableUnicode(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
-      if (c == 0 || std::binary_search(secondary, secondaryEnd, code)) continue;
+      if (c == 0) continue;
+      std::string bytes;
+      appendUtf8(c, bytes);  // a BMP character: at most three bytes
+      Form& form = forms_[static_cast<std::size_t>(lead) * kTrailCount + static_cast<std::size_t>(trail - 0x40)];
+      bytes.copy(form.bytes, bytes.size());
+      form.length = static_cast<std::uint8_t>(bytes.size());
+      if (std::binary_search(secondary, secondaryEnd, code)) continue;
       codes_[c] = code;
     }
   }
@@ -167,8 +177,7 @@ void Utf8Text::carry(std::uint32_t key, std::string& out) {
     out += static_cast<char>(areaTrailByte(id % kAreaTrails));
     return;
   }
-  // Fewer distinct pieces exist than three-code forms: every code point and
-  // every piece of up to three bytes that is not UTF-8 fit.
+  // There are more three-code forms than pieces can be (see above).
   id -= kTwoCodeForms;
   out += static_cast<char>(kStartLead);
   out += static_cast<char>(areaTrailByte(kTwoCodeStarts + id / (kAreaTrails * kAreaTrails)));
@@ -187,30 +196,102 @@ void Utf8Text::appendPiece(std::uint32_t key, std::string& out) const {
   for (std::uint32_t i = 0; i < length; ++i) out += static_cast<char>(key >> (8 * (length - 1 - i)));
 }
 
+std::size_t Utf8Text::carryPiece(const std::uint8_t* s, std::size_t size, std::string& out) {
+  const Decoded d = decodeUtf8(s, size);
+  if (d.c == static_cast<char32_t>(-1)) {
+    std::uint32_t key = static_cast<std::uint32_t>(d.length) * kBytesKey;
+    for (std::size_t k = 0; k < d.length; ++k) key |= std::uint32_t{s[k]} << (8 * (d.length - 1 - k));
+    carry(key, out);
+  } else if (const std::uint16_t code = d.c < 0x10000 ? codes_[d.c] : 0; code != 0) {
+    if (code > 0xFF) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+  } else {
+    carry(d.c, out);
+  }
+  return d.length;
+}
+
 void Utf8Text::toCp932(std::string_view utf8, std::string& out) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const std::size_t size = utf8.size();
+  // Characters go to a block that is appended to `out` when it is nearly
+  // full; one step never adds more than eight bytes there.
+  char block[1 << 14];
+  std::size_t used = 0;
+  auto drain = [&] {
+    out.append(block, used);
+    used = 0;
+  };
+  // A local copy: the stores into the block could alias the member.
+  const std::uint16_t* const codes = codes_.data();
   std::size_t i = 0;
   while (i < size) {
-    if (s[i] < 0x80) {
-      const std::size_t start = i;
-      while (i < size && s[i] < 0x80) ++i;
-      out.append(utf8.data() + start, i - start);
+    const std::uint8_t b = s[i];
+    if (used + 8 > sizeof block) drain();
+    if (b < 0x80) {
+      // ASCII eight bytes at a time where it can.
+      std::uint64_t word;
+      if (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0)) {
+        std::memcpy(block + used, &word, 8);
+        used += 8;
+        i += 8;
+      } else {
+        block[used++] = static_cast<char>(b);
+        ++i;
+      }
       continue;
     }
-    const Decoded d = decodeUtf8(s + i, size - i);
-    if (d.c == static_cast<char32_t>(-1)) {
-      std::uint32_t key = static_cast<std::uint32_t>(d.length) * kBytesKey;
-      for (std::size_t k = 0; k < d.length; ++k) key |= std::uint32_t{s[i + k]} << (8 * (d.length - 1 - k));
-      carry(key, out);
-    } else if (const std::uint16_t code = d.c < 0x10000 ? codes_[d.c] : 0; code != 0) {
-      if (code > 0xFF) out += static_cast<char>(code >> 8);
-      out += static_cast<char>(code & 0xFF);
-    } else {
-      carry(d.c, out);
+    // Two three-byte characters (kana, kanji) at once, when both are well
+    // formed and have two-byte codes: the common case, with one test.
+    if (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x0000C0C0F0C0C0F0u) == 0x00008080E08080E0u && used + 4 <= sizeof block) {
+        const auto first = static_cast<char32_t>((word & 0x0F) << 12 | (word >> 8 & 0x3F) << 6 | (word >> 16 & 0x3F));
+        const auto second =
+            static_cast<char32_t>((word >> 24 & 0x0F) << 12 | (word >> 32 & 0x3F) << 6 | (word >> 40 & 0x3F));
+        const std::uint16_t code1 = first >= 0x800 ? codes[first] : 0;
+        const std::uint16_t code2 = second >= 0x800 ? codes[second] : 0;
+        if (code1 > 0xFF && code2 > 0xFF) {
+          block[used] = static_cast<char>(code1 >> 8);
+          block[used + 1] = static_cast<char>(code1 & 0xFF);
+          block[used + 2] = static_cast<char>(code2 >> 8);
+          block[used + 3] = static_cast<char>(code2 & 0xFF);
+          used += 4;
+          i += 6;
+          continue;
+        }
+      }
     }
-    i += d.length;
+    // Three-byte characters (kana, kanji) and two-byte ones, when they are
+    // well formed and have a code.
+    if ((b & 0xF0) == 0xE0 && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+      const char32_t c = (char32_t{b} & 0x0F) << 12 | (char32_t{s[i + 1]} & 0x3F) << 6 | (s[i + 2] & 0x3F);
+      const std::uint16_t code = c >= 0x800 ? codes[c] : 0;  // surrogates have no code
+      if (code > 0xFF) {
+        block[used++] = static_cast<char>(code >> 8);
+        block[used++] = static_cast<char>(code & 0xFF);
+        i += 3;
+        continue;
+      }
+      if (code != 0) {
+        block[used++] = static_cast<char>(code);
+        i += 3;
+        continue;
+      }
+    } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      const std::uint16_t code = codes[(char32_t{b} & 0x1F) << 6 | (s[i + 1] & 0x3F)];
+      if (code > 0xFF) {
+        block[used++] = static_cast<char>(code >> 8);
+        block[used++] = static_cast<char>(code & 0xFF);
+        i += 2;
+        continue;
+      }
+    }
+    drain();
+    i += carryPiece(s + i, size - i, out);
   }
+  drain();
 }
 
 std::string Utf8Text::toCp932(std::string_view utf8) {
@@ -231,71 +312,113 @@ Utf8Text::Input Utf8Text::input(std::string_view utf8) {
   return result;
 }
 
+// One character (or stray byte) at the start of `s`, which is not a plain
+// character with a code; the bytes used, or 0 when its codes have not all
+// come and this is not the end.
+std::size_t Utf8Text::decodeRest(const std::uint8_t* s, std::size_t size, std::string& out, bool final) const {
+  const std::uint8_t b = s[0];
+  if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {
+    appendUtf8(unicodeOf(b), out);
+    return 1;
+  }
+  if (!isLead(b)) {
+    appendUtf8(kReplacement, out);
+    return 1;
+  }
+  if (size < 2) {
+    if (!final) return 0;
+    appendUtf8(kReplacement, out);
+    return 1;
+  }
+  const std::uint8_t t = s[1];
+  const int trailIndex = areaTrailIndex(t);
+  if (b < kFirstSingleLead || b > kStartLead || trailIndex < 0) {
+    const char32_t c = tableUnicode(b, t);
+    appendUtf8(c != 0 ? c : kReplacement, out);
+    return 2;
+  }
+  // The user-defined area.
+  const auto lone = static_cast<std::uint32_t>((b - kFirstSingleLead) * kAreaTrails + trailIndex);
+  std::uint32_t id = lone;
+  std::size_t length = 2;
+  bool whole = b < kContinuationLead;
+  if (b == kStartLead) {
+    const int continuations = continuationsAfter(t);
+    length = 2 + 2 * static_cast<std::size_t>(continuations);
+    if (length > size && !final) return 0;
+    whole = length <= size;
+    std::uint32_t number = static_cast<std::uint32_t>(trailIndex);
+    for (int k = 0; whole && k < continuations; ++k) {
+      const std::size_t at = 2 + 2 * static_cast<std::size_t>(k);
+      const int index = areaTrailIndex(s[at + 1]);
+      whole = s[at] == kContinuationLead && index >= 0;
+      number = number * kAreaTrails + static_cast<std::uint32_t>(index);
+    }
+    id = continuations == 1 ? kSingleForms + number
+                            : kSingleForms + kTwoCodeForms + (number - kTwoCodeStarts * kAreaTrails * kAreaTrails);
+  }
+  if (whole && id < pieces_.size()) {
+    appendPiece(pieces_[id], out);
+    return length;
+  }
+  appendUtf8(0xE000 + lone, out);
+  return 2;
+}
+
 std::size_t Utf8Text::toUtf8(std::string_view cp932, std::string& out, bool final) const {
   const auto* s = reinterpret_cast<const std::uint8_t*>(cp932.data());
   const std::size_t size = cp932.size();
+  // As toCp932: a block appended when nearly full; one step adds at most
+  // eight bytes (a character's form is written as one word of four).
+  char block[1 << 14];
+  std::size_t used = 0;
+  auto drain = [&] {
+    out.append(block, used);
+    used = 0;
+  };
+  const Form* const forms = forms_.data();
   std::size_t i = 0;
   while (i < size) {
     const std::uint8_t b = s[i];
+    if (used + 8 > sizeof block) drain();
     if (b < 0x80) {
-      const std::size_t start = i;
-      while (i < size && s[i] < 0x80) ++i;
-      out.append(cp932.data() + start, i - start);
-      continue;
-    }
-    if (b >= 0xA1 && b <= 0xDF) {
-      appendUtf8(unicodeOf(b), out);
-      ++i;
-      continue;
-    }
-    if (!isLead(b)) {
-      appendUtf8(kReplacement, out);
-      ++i;
-      continue;
-    }
-    if (i + 1 >= size) {
-      if (!final) break;
-      appendUtf8(kReplacement, out);
-      ++i;
-      continue;
-    }
-    const std::uint8_t t = s[i + 1];
-    const int trailIndex = areaTrailIndex(t);
-    if (b < kFirstSingleLead || b > kStartLead || trailIndex < 0) {
-      const char32_t c = tableUnicode(b, t);
-      appendUtf8(c != 0 ? c : kReplacement, out);
-      i += 2;
-      continue;
-    }
-    // The user-defined area.
-    const auto lone = static_cast<std::uint32_t>((b - kFirstSingleLead) * kAreaTrails + trailIndex);
-    std::uint32_t id = lone;
-    std::size_t length = 2;
-    bool whole = b < kContinuationLead;
-    if (b == kStartLead) {
-      const int continuations = continuationsAfter(t);
-      length = 2 + 2 * static_cast<std::size_t>(continuations);
-      if (i + length > size && !final) break;
-      whole = i + length <= size;
-      std::uint32_t number = static_cast<std::uint32_t>(trailIndex);
-      for (int k = 0; whole && k < continuations; ++k) {
-        const std::size_t at = i + 2 + 2 * static_cast<std::size_t>(k);
-        const int index = areaTrailIndex(s[at + 1]);
-        whole = s[at] == kContinuationLead && index >= 0;
-        number = number * kAreaTrails + static_cast<std::uint32_t>(index);
+      std::uint64_t word;
+      if (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0)) {
+        std::memcpy(block + used, &word, 8);
+        used += 8;
+        i += 8;
+      } else {
+        block[used++] = static_cast<char>(b);
+        ++i;
       }
-      id = continuations == 1 ? kSingleForms + number
-                              : kSingleForms + kTwoCodeForms +
-                                    (number - kTwoCodeStarts * kAreaTrails * kAreaTrails);
+      continue;
     }
-    if (whole && id < pieces_.size()) {
-      appendPiece(pieces_[id], out);
-      i += length;
-    } else {
-      appendUtf8(0xE000 + lone, out);
-      i += 2;
+    if (i + 1 < size) {
+      const std::uint8_t t = s[i + 1];
+      if (t >= 0x40 && t <= 0xFC) {
+        const Form& form = forms[std::size_t{b} * kTrailCount + (t - 0x40)];
+        // All four bytes at once; the length byte is overwritten next. Kana
+        // and kanji take three, which the branch tells ahead of the load.
+        if (form.length == 3) {
+          std::memcpy(block + used, &form, sizeof form);
+          used += 3;
+          i += 2;
+          continue;
+        }
+        if (form.length != 0) {
+          std::memcpy(block + used, &form, sizeof form);
+          used += form.length;
+          i += 2;
+          continue;
+        }
+      }
     }
+    drain();
+    const std::size_t taken = decodeRest(s + i, size - i, out, final);
+    if (taken == 0) break;
+    i += taken;
   }
+  drain();
   return i;
 }
 

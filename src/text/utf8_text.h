@@ -68,7 +68,18 @@ class Utf8Text {
   void carry(std::uint32_t key, std::string& out);
   void appendPiece(std::uint32_t key, std::string& out) const;
 
+  // The slow paths: a piece that is not a plain character with a code.
+  std::size_t carryPiece(const std::uint8_t* s, std::size_t size, std::string& out);
+  std::size_t decodeRest(const std::uint8_t* s, std::size_t size, std::string& out, bool final) const;
+
   std::vector<std::uint16_t> codes_;                      // BMP character -> its code, 0 when none
+  // The UTF-8 form of each two-byte code with a character, by lead byte
+  // and trail byte; length 0 for none (and for the user-defined area).
+  struct Form {
+    char bytes[3];
+    std::uint8_t length;
+  };
+  std::vector<Form> forms_;
   std::unordered_map<std::uint32_t, std::uint32_t> ids_;  // piece -> its number
   std::vector<std::uint32_t> pieces_;                     // number -> piece
 };
