@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -204,6 +206,34 @@ TEST(Utf8Text, SinkJoinsCharactersSplitBetweenWrites) {
     }
     ASSERT_TRUE(sink.finish());
     EXPECT_TRUE(out.bytes == utf8) << "pieces of " << piece;
+  }
+}
+
+// Random bytes, most of them pieces of UTF-8 cut anywhere: every one comes
+// back, and the code page 932 form is whole characters.
+TEST(Utf8Text, RandomBytesComeBack) {
+  std::mt19937 random(16);
+  const std::string pieces[] = {"a", "\r\n", "漢", "か", "ｶ", "扭", "𠮷", "😀", "é", "\xEF\xBB\xBF", "\uE000"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 40);
+    for (int k = 0; k < length; ++k) {
+      if (random() % 4 == 0) {
+        bytes += static_cast<char>(random() % 256);
+      } else {
+        const std::string& piece = pieces[random() % std::size(pieces)];
+        bytes += piece.substr(0, random() % 3 == 0 ? random() % (piece.size() + 1) : piece.size());
+      }
+    }
+    Utf8Text text;
+    const std::string cp932 = text.toCp932(bytes);
+    ASSERT_EQ(hex(text.toUtf8(cp932)), hex(bytes));
+    for (std::size_t i = 0; i < cp932.size();) {
+      const auto b = static_cast<unsigned char>(cp932[i]);
+      const bool lead = (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+      ASSERT_FALSE(lead && i + 1 == cp932.size()) << hex(bytes);
+      i += lead ? 2 : 1;
+    }
   }
 }
 
