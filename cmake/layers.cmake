@@ -2,7 +2,7 @@
 # What a layer uses, it sees with all that those use in turn.
 set(KANARO_LAYERS text settings store convert platform app)
 set(KANARO_LAYER_USES_text "")
-set(KANARO_LAYER_USES_settings "")
+set(KANARO_LAYER_USES_settings text)
 set(KANARO_LAYER_USES_store text)
 set(KANARO_LAYER_USES_convert store text settings)
 set(KANARO_LAYER_USES_platform "")

@@ -20,16 +20,20 @@ std::optional<Pos> spanEnd(const text::TextView& text, Pos open) {
   return std::nullopt;
 }
 
-bool inRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
+// ゛ ゜.
+bool isSoundMark(std::uint8_t b1, std::uint8_t b2) {
+  return text::inRange(b1, b2, text::kVoicedMark, text::kSemiVoicedMark);
+}
 
-// The sound marks ゛ ゜ (0x814A, 0x814B) as the second byte after 0x81.
-bool isSoundMarkTrail(std::uint8_t b) { return b == 0x4A || b == 0x4B; }
+// ヽ ヾ ゝ ゞ 〃 仝 々 〆 〇 ー.
+bool isRepeatMark(std::uint8_t b1, std::uint8_t b2) {
+  return text::inRange(b1, b2, text::kKatakanaRepeat, text::kChoon);
+}
 
-// ヽ ヾ ゝ ゞ 〃 仝 々 〆 〇 ー (0x8152-0x815B) as the second byte after 0x81.
-bool isRepeatMarkTrail(std::uint8_t b) { return inRange(b, 0x52, 0x5B); }
-
-// A full-width digit or Latin letter: 0x82 with a second byte below ぁ.
-bool isFullWidthAlnum(std::uint8_t b1, std::uint8_t b2) { return b1 == 0x82 && b2 < 0x9F; }
+// A full-width digit or Latin letter: those come before the hiragana in their row.
+bool isFullWidthAlnum(std::uint8_t b1, std::uint8_t b2) {
+  return b1 == text::kHiraganaLead && b2 < text::kHiraganaSmallA.trail;
+}
 
 }  // namespace
 
@@ -62,13 +66,13 @@ bool isStandaloneSingle(const text::TextView& text, Pos p, const ConverterSettin
   // What follows the character.
   if (text::isKanjiClass(after1, after2, s.kanjiLead, s.kanjiTrail)) return false;
   if (isFullWidthAlnum(after1, after2)) return false;
-  if (after1 == 0x81 && isSoundMarkTrail(after2)) return false;
-  if (after1 == 0x81 && isRepeatMarkTrail(after2)) return false;
-  if (after1 != 0x81 && after2 < 0x80) return false;
+  if (isSoundMark(after1, after2)) return false;
+  if (isRepeatMark(after1, after2)) return false;
+  if (after1 != text::kSymbolLead && after2 < 0x80) return false;
   // What precedes it.
-  if (before1 != 0x81 && before2 < 0x80 && before2 != kLf && before2 != kSpace) return false;
-  if (before1 == 0x81 && isSoundMarkTrail(before2)) return false;
-  if (before1 == 0x81 && isRepeatMarkTrail(before2)) return false;
+  if (before1 != text::kSymbolLead && before2 < 0x80 && before2 != kLf && before2 != kSpace) return false;
+  if (isSoundMark(before1, before2)) return false;
+  if (isRepeatMark(before1, before2)) return false;
   if (isFullWidthAlnum(before1, before2)) return false;
   if (text::isKanjiClass(before1, before2, s.kanjiLead, s.kanjiTrail)) return false;
   return true;

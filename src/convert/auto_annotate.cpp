@@ -4,17 +4,12 @@
 #include "text/sjis.h"
 
 namespace kanaro::convert {
-namespace {
-
-bool inRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
-
-}  // namespace
 
 bool passesFirstCharGate(const text::TextView& text, Pos p, const ConverterSettings& s) {
   if (!s.annotationGate) return false;
   const std::uint8_t c = text.at(p);
   return text::reachesLeadByteLimit(c, s.leadByteLimit) || (c == '<' && text.matches(p + 1, "img ")) ||
-         text.isPair(p, 0x81, 0xA6);  // ※
+         text.isPair(p, text::kReferenceMark);  // ※
 }
 
 bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSettings& s) {
@@ -23,10 +18,10 @@ bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSett
   const std::uint8_t b1 = text.at(p + 2);
   const std::uint8_t b2 = text.at(p + 3);
   return text::isKanjiClass(b1, b2, s.kanjiLead, s.kanjiTrail) ||
-         (b1 == 0x81 && inRange(b2, 0x4A, 0x51)) ||  // ゛ ゜ ´ ｀ ¨ ＾ ￣ ＿
-         (b1 == 0x81 && inRange(b2, 0x54, 0x62)) ||  // ゝ ゞ 〃 仝 々 〆 〇 ー ― ‐ ／ ＼ ～ ∥ ｜
-         (b1 == 0x81 && b2 > 0x7A) ||                // ＋ and the rest of the row, ※ among them
-         b1 <= 0x7F;                                 // ASCII, a line end, the end of the text
+         text::inRange(b1, b2, text::kVoicedMark, text::kLowLine) ||           // ゛ ゜ ´ ｀ ¨ ＾ ￣ ＿
+         text::inRange(b1, b2, text::kHiraganaRepeat, text::kVerticalLine) ||  // ゝ ゞ 〃 … ∥ ｜
+         (b1 == text::kSymbolLead && b2 >= text::kPlus.trail) ||  // ＋ and the rest of the row, ※ among them
+         b1 <= 0x7F;                                              // ASCII, a line end, the end of the text
 }
 
 void writeAnnotation(Converter& cv, std::int32_t entry) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "convert/chars_taken.h"
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -33,5 +34,9 @@ void writeAnnotation(Converter& cv, std::int32_t entry);
 // declines, writing nothing. Never changes the ruby store.
 // Example: with 漢字 → かんじ learned and D on, "漢字です" writes かんじです.
 bool autoAnnotate(Converter& cv);
+
+// The characters autoAnnotate can take: any, as a learned base may begin
+// with any character.
+inline constexpr CharsTaken kAutoAnnotateChars = CharsTaken::all();
 
 }  // namespace kanaro::convert

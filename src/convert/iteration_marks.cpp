@@ -1,6 +1,7 @@
 #include "convert/iteration_marks.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "convert/repeat_ranges.h"
@@ -9,10 +10,14 @@
 namespace kanaro::convert {
 namespace {
 
-constexpr std::string_view kKunoji = "\x81\x5E\x81\x5F";                // ／＼
-constexpr std::string_view kVoicedKunoji = "\x81\x5E\x81\x8D\x81\x5F";  // ／″＼
-constexpr std::string_view kKanjiPair = "\x81\x58\x81\x58";              // 々々
-constexpr std::string_view kKanjiMark = "\x81\x58";                      // 々
+using text::kKunojiLower;
+using text::kKunojiUpper;
+using text::kNoma;
+
+constexpr auto kKunoji = text::spell(kKunojiUpper, kKunojiLower);                           // ／＼
+constexpr auto kVoicedKunoji = text::spell(kKunojiUpper, text::kDoublePrime, kKunojiLower);  // ／″＼
+constexpr auto kKanjiPair = text::spell(kNoma, kNoma);                                      // 々々
+constexpr auto kKanjiMark = text::spell(kNoma);                                             // 々
 
 enum class KanaMark { none, unvoiced, voiced };
 
@@ -23,17 +28,18 @@ bool smallKanaAt(const TextView& text, Pos at, const ConverterSettings& s) {
 
 // ヽ ゝ repeat the character before them unvoiced, ヾ ゞ voiced.
 KanaMark kanaMarkAt(const TextView& text, Pos at) {
-  if (text.at(at) != 0x81) return KanaMark::none;
-  switch (text.at(at + 1)) {
-    case 0x52:  // ヽ
-    case 0x54:  // ゝ
-      return KanaMark::unvoiced;
-    case 0x53:  // ヾ
-    case 0x55:  // ゞ
-      return KanaMark::voiced;
-    default:
-      return KanaMark::none;
+  // The four marks share their lead byte, so one look at it turns away
+  // every other character.
+  static_assert(text::kKatakanaRepeat.lead == text::kHiraganaRepeat.lead &&
+                text::kKatakanaRepeat.lead == text::kKatakanaVoicedRepeat.lead &&
+                text::kKatakanaRepeat.lead == text::kHiraganaVoicedRepeat.lead);
+  if (text.at(at) != text::kKatakanaRepeat.lead) return KanaMark::none;
+  const std::uint8_t trail = text.at(at + 1);
+  if (trail == text::kKatakanaRepeat.trail || trail == text::kHiraganaRepeat.trail) return KanaMark::unvoiced;
+  if (trail == text::kKatakanaVoicedRepeat.trail || trail == text::kHiraganaVoicedRepeat.trail) {
+    return KanaMark::voiced;
   }
+  return KanaMark::none;
 }
 
 // One mark being expanded.
@@ -89,41 +95,41 @@ void keepMark(Site& site, Pos length) {
   site.cv.p += length - 1;
 }
 
-// The characters that the forms of ／″＼ and the kana marks name at fixed
-// places before the mark. Only what lies within the bound counts: a
-// character wholly before it is left out, and one that straddles it is its
-// second byte alone, which is never voiced.
-enum class Part { whole, secondByte, none };
+// How much of a character that the forms of ／″＼ and the kana marks name
+// at a fixed place before the mark lies within the bound. Only that much
+// counts: a character wholly before the bound is left out, and one that
+// straddles it is its second byte alone, which is never voiced.
+enum class WithinBound { whole, secondByteOnly, none };
 
-Part partAt(const Site& site, Pos at) {
-  if (at >= site.bound) return Part::whole;
-  if (at + 1 >= site.bound) return Part::secondByte;
-  return Part::none;
+WithinBound withinBound(const Site& site, Pos at) {
+  if (at >= site.bound) return WithinBound::whole;
+  if (at + 1 >= site.bound) return WithinBound::secondByteOnly;
+  return WithinBound::none;
 }
 
 bool isVoicedAt(const Site& site, Pos at) {
-  return partAt(site, at) == Part::whole && text::isVoicedKana(site.text(), at);
+  return withinBound(site, at) == WithinBound::whole && text::isVoicedKana(site.text(), at);
 }
 
 bool isUnvoicedAt(const Site& site, Pos at) {
-  return partAt(site, at) == Part::whole && text::isUnvoicedKana(site.text(), at);
+  return withinBound(site, at) == WithinBound::whole && text::isUnvoicedKana(site.text(), at);
 }
 
 enum class Voicing { unchanged, voiced, unvoiced };
 
 void putCharAt(const Site& site, Pos at, Voicing voicing) {
-  switch (partAt(site, at)) {
-    case Part::whole:
+  switch (withinBound(site, at)) {
+    case WithinBound::whole:
       if (voicing == Voicing::voiced) {
         putVoiced(site.text(), at, site.capture(), site.writer());
       } else {
         putUnvoiced(site.text(), at, voicing == Voicing::unvoiced, site.capture(), site.writer());
       }
       break;
-    case Part::secondByte:
+    case WithinBound::secondByteOnly:
       putByte(site, at + 1);
       break;
-    case Part::none:
+    case WithinBound::none:
       break;
   }
 }
@@ -248,7 +254,7 @@ bool repeatVoicedKunoji(Site& site) {
   const ConverterSettings& s = cv.settings;
   const Pos p = cv.p;
   const bool threeChars = smallKanaAt(text, p - 2, s) || smallKanaAt(text, p - 4, s) ||
-                          (!site.inReading() && text.isPair(p - 2, 0x82, 0xE8));  // り
+                          (!site.inReading() && text.isPair(p - 2, text::kHiraganaRi));
   const std::optional<Pos> gap = site.inReading() ? std::nullopt : rubyCloseGap(text, p);
   if (threeChars) {
     voiceThreeChars(site, p - 6, p - 4, p - 2);
@@ -349,11 +355,20 @@ constexpr MarkCase kMarkCases[] = {
     {&ConverterSettings::expandKanaRepeat, isVoicedKanaMark, repeatKana},      // ヾ ゞ
 };
 
+// expandIterationMark lets every character outside the symbol row go at once.
+constexpr bool allInSymbolRow(std::span<const text::Char> chars) {
+  for (const text::Char c : chars) {
+    if (c.lead != text::kSymbolLead) return false;
+  }
+  return true;
+}
+static_assert(allInSymbolRow(kMarkFirstChars));
+
 }  // namespace
 
 bool expandIterationMark(Converter& cv, MarkContext context, Pos readingStart) {
-  // Every mark's first byte is 0x81; most characters are let go here.
-  if (cv.byte() != 0x81) return false;
+  // Every mark begins in the symbol row; most characters are let go here.
+  if (cv.byte() != text::kSymbolLead) return false;
   Site site{cv, context, context == MarkContext::plainText ? 0 : readingStart};
   for (const MarkCase& mark : kMarkCases) {
     if (cv.settings.*mark.setting != 0 && mark.applies(cv.text, cv.p)) return mark.expand(site);

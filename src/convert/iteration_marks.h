@@ -3,6 +3,7 @@
 // mark (never from the output), voiced or unvoiced where the mark asks.
 #pragma once
 
+#include "convert/chars_taken.h"
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -24,5 +25,17 @@ bool expandIterationMark(Converter& cv, MarkContext context, Pos readingStart);
 
 // The case of the character chain for marks in plain text.
 bool expandMarksInText(Converter& cv);
+
+// The characters a mark begins with, all of the symbol row: ／ of ／＼ and
+// ／″＼, 々 of 々々 and 々, and the kana marks.
+inline constexpr text::Char kMarkFirstChars[] = {
+    text::kKunojiUpper,           // ／
+    text::kNoma,                  // 々
+    text::kKatakanaRepeat,        // ヽ
+    text::kKatakanaVoicedRepeat,  // ヾ
+    text::kHiraganaRepeat,        // ゝ
+    text::kHiraganaVoicedRepeat,  // ゞ
+};
+inline constexpr CharsTaken kExpandMarksChars = CharsTaken::only(kMarkFirstChars);
 
 }  // namespace kanaro::convert

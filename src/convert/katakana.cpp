@@ -3,26 +3,32 @@
 namespace kanaro::convert {
 namespace {
 
-// The second bytes of ァ ィ ゥ ェ ォ ャ ュ ョ.
-bool isSmallKatakanaTrail(std::uint8_t b) {
-  switch (b) {
-    case 0x40: case 0x42: case 0x44: case 0x46: case 0x48: case 0x83: case 0x85: case 0x87:
-      return true;
-    default:
-      return false;
+// The small kana of loanword syllables.
+constexpr text::Char kLoanwordSmallKana[] = {
+    text::kKatakanaSmallA,  text::kKatakanaSmallI,  text::kKatakanaSmallU,  text::kKatakanaSmallE,
+    text::kKatakanaSmallO,  text::kKatakanaSmallYa, text::kKatakanaSmallYu, text::kKatakanaSmallYo,
+};  // ァ ィ ゥ ェ ォ ャ ュ ョ
+
+bool isLoanwordSmallKana(std::uint8_t b1, std::uint8_t b2) {
+  for (const text::Char c : kLoanwordSmallKana) {
+    if (c.is(b1, b2)) return true;
   }
+  return false;
 }
 
 }  // namespace
 
 bool hiraganizeKatakana(Converter& cv) {
-  if (!cv.settings.katakanaToHiragana || cv.byte() != 0x83 || cv.byte(1) > 0x93) return false;
+  // ァ…ン; ヴ ヵ ヶ come after ン.
+  if (!cv.settings.katakanaToHiragana || cv.byte() != text::kKatakanaLead || cv.byte(1) > text::kKatakanaN.trail) {
+    return false;
+  }
 
-  if (cv.byte(-2) == 0x83 && cv.byte(-1) == 0x94 && isSmallKatakanaTrail(cv.byte(1))) {
+  if (cv.text.isPair(cv.p - 2, text::kKatakanaVu) && isLoanwordSmallKana(cv.byte(), cv.byte(1))) {
     // ヴァ ヴィ …: the small kana stays.
     cv.writer.putPair(cv.byte(), cv.byte(1), false);
     ++cv.p;
-  } else if (cv.byte(2) == 0x83 && isSmallKatakanaTrail(cv.byte(3)) && cv.text.isPair(cv.p + 4, 0x81, 0x5B)) {
+  } else if (isLoanwordSmallKana(cv.byte(2), cv.byte(3)) && cv.text.isPair(cv.p + 4, text::kChoon)) {
     // チェー シャー …: all three characters stay.
     for (Pos i = 0; i < 6; ++i) cv.write(cv.byte(i));
     cv.p += 5;

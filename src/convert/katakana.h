@@ -1,6 +1,7 @@
 // Katakana in plain text written as hiragana.
 #pragma once
 
+#include "convert/chars_taken.h"
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -11,5 +12,8 @@ namespace kanaro::convert {
 // small kana and ー (チェー stays). ヴ ヵ ヶ are never converted.
 // Example: チェーン writes チェーん, ヴァイオリン writes ヴァいおりん.
 bool hiraganizeKatakana(Converter& cv);
+
+// The characters hiraganizeKatakana can take: those of the katakana row.
+inline constexpr CharsTaken kHiraganizeKatakanaChars = CharsTaken::withLead(text::kKatakanaLead);
 
 }  // namespace kanaro::convert

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "text/chars.h"
+
 namespace kanaro::convert {
 
 // Indexes into markupSets.
@@ -16,9 +18,16 @@ struct MarkupSet {
   std::string_view close;   // after the reading
 };
 
+// <!R>base（reading）
+inline constexpr auto kParenMiddle = text::spell(text::kOpenParen);
+inline constexpr auto kParenClose = text::spell(text::kCloseParen);
+// <ruby><rb>base</rb><rp>（</rp><rt>reading</rt><rp>）</rp></ruby>
+inline constexpr auto kHtmlMiddle = text::spell("</rb><rp>", text::kOpenParen, "</rp><rt>");
+inline constexpr auto kHtmlClose = text::spell("</rt><rp>", text::kCloseParen, "</rp></ruby>");
+
 inline constexpr std::array<MarkupSet, 2> markupSets = {{
-    {"<!R>", "\x81\x69", "\x81\x6A"},  // <!R>base（reading）
-    {"<ruby><rb>", "</rb><rp>\x81\x69</rp><rt>", "</rt><rp>\x81\x6A</rp></ruby>"},
+    {"<!R>", kParenMiddle, kParenClose},
+    {"<ruby><rb>", kHtmlMiddle, kHtmlClose},
 }};
 
 inline constexpr const MarkupSet& markupSetOf(Notation notation) {

@@ -6,16 +6,19 @@
 namespace kanaro::convert {
 namespace {
 
-// Drops the text from `from` up to and including the character 0x81
-// `closerTrail`, walking character by character so that the closer is
-// found only at a character boundary. Leaves p on the closer's last byte,
-// or on the terminating zero byte.
-void dropUpTo(Converter& cv, Pos from, std::uint8_t closerTrail) {
+// ［＃, which opens a note.
+constexpr auto kNoteOpen = text::spell(text::kOpenSquareBracket, text::kNumberSign);
+
+// Drops the text from `from` up to and including the character `closer`,
+// walking character by character so that the closer is found only at a
+// character boundary. Leaves p on the closer's last byte, or on the
+// terminating zero byte.
+void dropUpTo(Converter& cv, Pos from, text::Char closer) {
   for (Pos q = from;;) {
     checkSeparator(cv, q);
     const std::uint8_t b = cv.text.at(q);
     if (text::isLeadByte(b)) {
-      if (b == 0x81 && cv.text.at(q + 1) == closerTrail) {
+      if (cv.text.isPair(q, closer)) {
         cv.p = q + 1;
         return;
       }
@@ -31,19 +34,19 @@ void dropUpTo(Converter& cv, Pos from, std::uint8_t closerTrail) {
 }  // namespace
 
 bool skipNote(Converter& cv) {
-  if (!cv.settings.dropNotes || !cv.text.matches(cv.p, "\x81\x6D\x81\x94")) return false;  // ［＃
-  dropUpTo(cv, cv.p + 4, 0x6E);                                                           // ］
+  if (!cv.settings.dropNotes || !cv.text.matches(cv.p, kNoteOpen)) return false;
+  dropUpTo(cv, cv.p + static_cast<Pos>(kNoteOpen.size()), text::kCloseSquareBracket);  // ］
   return true;
 }
 
 bool skipAozoraRuby(Converter& cv) {
   if (!cv.settings.dropAozoraRuby) return false;
-  if (cv.text.isPair(cv.p, 0x81, 0x62)) {  // ｜
+  if (cv.text.isPair(cv.p, text::kVerticalLine)) {  // ｜
     ++cv.p;
     return true;
   }
-  if (cv.text.isPair(cv.p, 0x81, 0x73)) {  // 《
-    dropUpTo(cv, cv.p + 2, 0x74);          // 》
+  if (cv.text.isPair(cv.p, text::kOpenDoubleAngle)) {     // 《
+    dropUpTo(cv, cv.p + 2, text::kCloseDoubleAngle);  // 》
     return true;
   }
   return false;

@@ -1,75 +1,148 @@
 #include "convert/plain_char.h"
 
+#include "convert/rule_list.h"
+#include "text/sjis.h"
+
 namespace kanaro::convert {
 namespace {
 
-// つ before た ち つ て と becomes っ.
-bool isSmallTsuBefore(std::uint8_t b1, std::uint8_t b2) {
-  return b1 == 0x82 && (b2 == 0xBD || b2 == 0xBF || b2 == 0xC2 || b2 == 0xC4 || b2 == 0xC6);
+using text::Char;
+
+// The lead byte of the first kanji row (亜 is 0x88 0x9F); the historical kana
+// rules ask for a byte of at least this two places back.
+constexpr std::uint8_t kFirstKanjiLead = 0x88;
+
+// つ before these becomes っ.
+constexpr Char kTaRow[] = {text::kHiraganaTa, text::kHiraganaChi, text::kHiraganaTsu, text::kHiraganaTe,
+                           text::kHiraganaTo};  // た ち つ て と
+
+bool beforeTaRow(const Converter& cv) {
+  for (const Char c : kTaRow) {
+    if (cv.text.isPair(cv.p + 2, c)) return true;
+  }
+  return false;
 }
 
-// The modern kana for the historical spelling at p after a kanji, or 0.
-std::uint8_t modernKanaTrail(const Converter& cv) {
-  const std::uint8_t b1 = cv.byte();
-  const std::uint8_t b2 = cv.byte(1);
-  if (b1 == 0x82) {
-    switch (b2) {
-      case 0xC2: return isSmallTsuBefore(cv.byte(2), cv.byte(3)) ? 0xC1 : 0;  // つ → っ
-      case 0xD0: return 0xA2;                                               // ひ → い
-      case 0xD3: return 0xA4;                                               // ふ → う
-      case 0xD6: return 0xA6;                                               // へ → え
-      case 0xD9: return 0xA8;                                               // ほ → お
-      default: return 0;
+// A historical spelling after a kanji and its modern kana; `when`, if set,
+// must hold as well.
+struct ModernKana {
+  Char historical;
+  Char modern;
+  bool (*when)(const Converter&) = nullptr;
+};
+
+// Tried in this order; the first whose character stands at p decides.
+constexpr ModernKana kModernKana[] = {
+    {text::kHiraganaTsu, text::kHiraganaSmallTsu, beforeTaRow},  // つ → っ before た ち つ て と
+    {text::kHiraganaHi, text::kHiraganaI},                       // ひ → い
+    {text::kHiraganaFu, text::kHiraganaU},                       // ふ → う
+    {text::kHiraganaHe, text::kHiraganaE},                       // へ → え
+    {text::kHiraganaHo, text::kHiraganaO},                       // ほ → お
+    {text::kKatakanaSmallTsu, text::kHiraganaSmallTsu},          // ッ → っ
+    {text::kKatakanaTsu, text::kHiraganaSmallTsu},               // ツ → っ
+};
+
+// With dropTags on, an image tag that no annotation took is dropped up to
+// its '>'.
+KANARO_RULE bool dropImageTag(Converter& cv) {
+  if (!cv.settings.dropTags || cv.byte() != '<') return false;
+  while (cv.byte() != '>') {
+    if (cv.byte() == 0) {
+      cv.endScan();
+      break;
     }
+    ++cv.p;
   }
-  if (b1 == 0x83 && (b2 == 0x62 || b2 == 0x63)) return 0xC1;  // ッ ツ → っ
-  return 0;
+  return true;
 }
 
-}  // namespace
+// With modernizeKana on, a historical spelling after a kanji is written in
+// modern kana. Only the byte two places back is looked at: normally the
+// lead byte of the kanji before.
+KANARO_RULE bool modernizeKana(Converter& cv) {
+  if (!cv.settings.modernizeKana || cv.byte(-2) < kFirstKanjiLead) return false;
+  for (const ModernKana& rule : kModernKana) {
+    if (!cv.text.isPair(cv.p, rule.historical)) continue;
+    if (rule.when != nullptr && !rule.when(cv)) return false;
+    cv.writer.putPair(rule.modern.lead, rule.modern.trail, false);
+    ++cv.p;
+    return true;
+  }
+  return false;
+}
 
-bool writePlainChar(Converter& cv) {
-  const ConverterSettings& s = cv.settings;
-  if (s.dropTags && cv.byte() == '<') {
-    // An image tag that no annotation took.
-    while (cv.byte() != '>') {
-      if (cv.byte() == 0) {
-        cv.endScan();
-        break;
-      }
-      ++cv.p;
-    }
-    return true;
+bool changedByModernizeKana(std::uint8_t lead, const ConverterSettings& s) {
+  if (!s.modernizeKana) return false;
+  for (const ModernKana& rule : kModernKana) {
+    if (rule.historical.lead == lead) return true;
   }
-  // Only the byte two places back is looked at: normally the lead byte of
-  // the kanji before.
-  if (s.modernizeKana && cv.byte(-2) >= 0x88) {
-    if (const std::uint8_t trail = modernKanaTrail(cv)) {
-      cv.writer.putPair(0x82, trail, false);
-      ++cv.p;
-      return true;
-    }
+  return false;
+}
+
+// With katakanizeBeforeChoon on, a hiragana before ー is written in katakana.
+KANARO_RULE bool katakanizeBeforeChoon(Converter& cv) {
+  if (!cv.settings.katakanizeBeforeChoon || !text::isHiragana(cv.byte(), cv.byte(1)) ||
+      !cv.text.isPair(cv.p + 2, text::kChoon)) {
+    return false;
   }
-  if (s.katakanizeBeforeChoon && cv.byte() == 0x82 && cv.byte(1) >= 0x9F && cv.byte(1) <= 0xF1 &&
-      cv.text.isPair(cv.p + 2, 0x81, 0x5B)) {
-    putKatakana(cv.text, cv.p, cv.writer);
-    cv.writer.putPair(0x81, 0x5B, false);
-    cv.p += 3;
-    return true;
-  }
-  if (s.modernizeCharacters) {
-    putNewForm(cv.text, cv.p, false, cv.writer);
-  } else {
-    cv.writer.putChar(cv.text, cv.p, false);
-  }
+  putKatakana(cv.text, cv.p, cv.writer);
+  cv.writer.putPair(text::kChoon.lead, text::kChoon.trail, false);
+  cv.p += 3;
+  return true;
+}
+
+bool changedByKatakanizeBeforeChoon(std::uint8_t lead, const ConverterSettings& s) {
+  return s.katakanizeBeforeChoon && lead == text::kHiraganaLead;
+}
+
+// With modernizeCharacters on, an old character form is written in its new
+// form, any other character unchanged.
+KANARO_RULE bool writeNewForm(Converter& cv) {
+  if (!cv.settings.modernizeCharacters) return false;
+  putNewForm(cv.text, cv.p, false, cv.writer);
   ++cv.p;
   return true;
 }
 
+bool changedByNewForms(std::uint8_t, const ConverterSettings& s) { return s.modernizeCharacters != 0; }
+
+KANARO_RULE bool writeUnchanged(Converter& cv) {
+  cv.writer.putChar(cv.text, cv.p, false);
+  ++cv.p;
+  return true;
+}
+
+bool changesNothing(std::uint8_t, const ConverterSettings&) { return false; }
+
+// A rule of writePlainChar: `write` applies it, true when it consumed the
+// position; `changes` tells, for a lead byte, whether the rule may write a
+// character of that lead byte otherwise than as it stands.
+struct PlainCharRule {
+  bool (*write)(Converter&);
+  bool (*changes)(std::uint8_t lead, const ConverterSettings&);
+};
+
+// The rules in order; the first that applies consumes the position.
+constexpr PlainCharRule kPlainCharRules[] = {
+    {dropImageTag, changesNothing},  // an image tag is never a two-byte character
+    {modernizeKana, changedByModernizeKana},
+    {katakanizeBeforeChoon, changedByKatakanizeBeforeChoon},
+    {writeNewForm, changedByNewForms},
+    {writeUnchanged, changesNothing},
+};
+
+}  // namespace
+
+bool writePlainChar(Converter& cv) {
+  // The last rule always applies.
+  firstRuleThat<kPlainCharRules>([&](const PlainCharRule& rule) { return rule.write(cv); });
+  return true;
+}
+
 bool writesUnchanged(std::uint8_t lead, const ConverterSettings& s) {
-  if (s.modernizeCharacters) return false;
-  if (s.modernizeKana && (lead == 0x82 || lead == 0x83)) return false;
-  if (s.katakanizeBeforeChoon && lead == 0x82) return false;
+  for (const PlainCharRule& rule : kPlainCharRules) {
+    if (rule.changes(lead, s)) return false;
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 // of an image tag) that no other case consumed.
 #pragma once
 
+#include "convert/chars_taken.h"
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -15,6 +16,9 @@ namespace kanaro::convert {
 // lead byte right before the end of the text is written alone. Always
 // consumes, leaving p on the last byte it handled.
 bool writePlainChar(Converter& cv);
+
+// The characters writePlainChar can take: every one that reaches it.
+inline constexpr CharsTaken kWritePlainCharChars = CharsTaken::all();
 
 // True when writePlainChar writes every two-byte character whose first
 // byte is `lead` unchanged under these settings, so that such characters

@@ -3,9 +3,9 @@
 namespace kanaro::convert {
 
 bool trackQuotes(Converter& cv) {
-  if (cv.text.isPair(cv.p, 0x81, 0x75)) {
+  if (cv.text.isPair(cv.p, text::kOpenQuote)) {
     cv.inQuote = true;
-  } else if (cv.text.isPair(cv.p, 0x81, 0x76)) {
+  } else if (cv.text.isPair(cv.p, text::kCloseQuote)) {
     cv.inQuote = false;
   }
   return false;

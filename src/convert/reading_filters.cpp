@@ -1,22 +1,31 @@
 #include "convert/reading_filters.h"
 
+#include <cstddef>
+#include <iterator>
+
+#include "convert/rule_list.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
 namespace {
 
-constexpr std::string_view kMama = "\x83\x7D\x83\x7D";                  // ママ
-constexpr std::string_view kParenMama = "\x81\x69\x83\x7D\x83\x7D\x81\x6A";  // （ママ）
-constexpr std::string_view kParenCloser = "\x81\x6A";                     // ）
+using text::kCloseParen;
+using text::kKatakanaMa;
+using text::kOpenParen;
+
+constexpr auto kMama = text::spell(kKatakanaMa, kKatakanaMa);                            // ママ
+constexpr auto kParenMama = text::spell(kOpenParen, kKatakanaMa, kKatakanaMa, kCloseParen);  // （ママ）
+constexpr auto kParenCloser = text::spell(kCloseParen);                                  // ）
 constexpr std::string_view kHtmlCloser = "</rt";
+constexpr auto kShellBracket = text::spell(text::kOpenShellBracket);  // 〔
 
 std::string_view closerOf(Notation notation) {
-  return notation == Notation::paren ? kParenCloser : kHtmlCloser;
+  return notation == Notation::paren ? std::string_view(kParenCloser) : kHtmlCloser;
 }
 
 // Moves p from the first byte of a dropped reading to where the end of the
 // reading leaves it. The paren notation steps byte by byte to the first
-// 0x81 0x6A, the HTML notation character by character to the first "</rt".
+// ）, the HTML notation character by character to the first "</rt".
 void skipToCloser(Converter& cv, Notation notation) {
   const text::TextView& text = cv.text;
   Pos q = cv.p;
@@ -24,7 +33,7 @@ void skipToCloser(Converter& cv, Notation notation) {
     const std::uint8_t b = text.at(q);
     if (b == 0) return cv.endScan();
     if (notation == Notation::paren) {
-      if (text.isPair(q, 0x81, 0x6A)) break;
+      if (text.isPair(q, kCloseParen)) break;
       ++q;
     } else {
       if (text.matches(q, kHtmlCloser)) break;
@@ -34,49 +43,130 @@ void skipToCloser(Converter& cv, Notation notation) {
   cv.p = q + 1;
 }
 
+// The reading at `start` is exactly `reading`, followed by the closer.
+bool readingIs(const Converter& cv, Pos start, std::string_view reading, std::string_view closer) {
+  return cv.text.matches(start, reading) && cv.text.matches(start + static_cast<Pos>(reading.size()), closer);
+}
+
+KANARO_RULE bool isMamaReading(const Converter& cv, Pos start, std::string_view closer) {
+  return cv.settings.dropMamaReadings && readingIs(cv, start, kMama, closer);
+}
+
+KANARO_RULE bool isParenMamaReading(const Converter& cv, Pos start, std::string_view closer) {
+  return cv.settings.dropMamaReadings && readingIs(cv, start, kParenMama, closer);
+}
+
+KANARO_RULE bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
+  const ConverterSettings& s = cv.settings;
+  return s.replaceByReading && s.dropMarkReadings && text::isMarkOnlyReading(cv.text, start, closer, s.markList);
+}
+
+// Where p goes once a filter has dropped the ruby.
+enum class Resume { searchCloser, afterParenMama };
+
+// A reading filter: a reading that carries no reading drops the ruby.
+struct ReadingFilter {
+  bool (*drops)(const Converter&, Pos start, std::string_view closer);
+  Resume resume;
+};
+
+// The filters in order; the first that drops the ruby ends the test.
+constexpr ReadingFilter kReadingFilters[] = {
+    {isMamaReading, Resume::searchCloser},         // ママ, with dropMamaReadings
+    {isParenMamaReading, Resume::afterParenMama},  // （ママ）, with dropMamaReadings
+    {isMarkReading, Resume::searchCloser},         // marks only (・・・), with dropMarkReadings
+};
+
+// What the learn-or-forget decision looks at.
+struct RubyEnd {
+  const Converter& cv;
+  bool textEnded;
+  std::string_view reading;
+};
+
+KANARO_RULE bool learningOff(const RubyEnd& end) { return end.cv.settings.noLearning != 0; }
+
+// The ruby was closed by </RUBY>.
+KANARO_RULE bool upperCaseClose(const RubyEnd& end) { return !end.textEnded && end.cv.byte(-1) == 'Y'; }
+
+KANARO_RULE bool insideQuotes(const RubyEnd& end) { return end.cv.settings.noLearningInQuotes && end.cv.inQuote; }
+
+KANARO_RULE bool areReading(const RubyEnd& end) { return end.cv.settings.skipAreReading && text::isAreReading(end.reading); }
+
+// A reading that begins with 〔.
+KANARO_RULE bool bracketReading(const RubyEnd& end) {
+  return end.cv.settings.skipBracketReadings && end.reading.starts_with(kShellBracket.view());
+}
+
+KANARO_RULE bool formattedNotLearned(const RubyEnd& end) {
+  return end.cv.formatApplied && !end.cv.settings.katakanaFormatLearns;
+}
+
+// A base of one character that joins its neighbours. After the closing
+// markup, a first byte of at most 0x7F joins too; where the text ended,
+// that byte is taken to be zero.
+KANARO_RULE bool joinsNeighbours(const RubyEnd& end) {
+  const Converter& cv = end.cv;
+  if (!cv.settings.singleKanjiRule || cv.store.currentBase().size() > 2) return false;
+  const std::uint8_t b1 = end.textEnded ? 0 : cv.byte(1);
+  const std::uint8_t b2 = end.textEnded ? 0 : cv.byte(2);
+  return cv.joinedBefore || isJoiningChar(b1, b2, cv.settings) || b1 <= 0x7F;
+}
+
+// A reason to forget the ruby just read, and whether it holds for the HTML
+// notation only.
+struct ForgetRule {
+  bool htmlOnly;
+  bool (*holds)(const RubyEnd&);
+};
+
+// The reasons in order; the first that holds forgets the entry.
+constexpr ForgetRule kForgetRules[] = {
+    {false, learningOff},          // N
+    {true, upperCaseClose},        // </RUBY>
+    {false, insideQuotes},         // }
+    {false, areReading},           // $: あれ
+    {true, bracketReading},        // [: 〔
+    {false, formattedNotLearned},  // v
+    {true, joinsNeighbours},       // @
+};
+
 }  // namespace
 
 bool isJoiningChar(std::uint8_t b1, std::uint8_t b2, const ConverterSettings& settings) {
   if (text::isKanjiClass(b1, b2, settings.kanjiLead, settings.kanjiTrail)) return true;
-  if (b1 == 0x82) return b2 < 0x9F;
-  if (b1 == 0x81) return (b2 >= 0x4A && b2 <= 0x4B) || (b2 >= 0x52 && b2 <= 0x5B);
-  return b1 == 0x83;
+  // Full-width digits and Latin letters come before the hiragana in their row.
+  if (b1 == text::kHiraganaLead) return b2 < text::kHiraganaSmallA.trail;
+  return text::inRange(b1, b2, text::kVoicedMark, text::kSemiVoicedMark) ||  // ゛ ゜
+         text::inRange(b1, b2, text::kKatakanaRepeat, text::kChoon) ||      // ヽ ヾ ゝ ゞ 〃 仝 々 〆 〇 ー
+         b1 == text::kKatakanaLead;
 }
 
 void noteJoinBefore(Converter& cv, Pos lt) {
   if (!cv.settings.singleKanjiRule) return;
   const std::uint8_t b1 = cv.text.at(lt - 2);
   const std::uint8_t b2 = cv.text.at(lt - 1);
-  cv.joinedBefore = isJoiningChar(b1, b2, cv.settings) || (b2 < 0x80 && b1 != 0x81);
+  cv.joinedBefore = isJoiningChar(b1, b2, cv.settings) || (b2 < 0x80 && b1 != text::kSymbolLead);
 }
 
 bool filterReading(Converter& cv, Notation notation) {
-  const ConverterSettings& s = cv.settings;
   const std::string_view closer = closerOf(notation);
-  const text::TextView& text = cv.text;
   const Pos start = cv.p;
+  const std::size_t filter = firstRuleThat<kReadingFilters>(
+      [&](const ReadingFilter& f) { return f.drops(cv, start, closer); });
+  if (filter == std::size(kReadingFilters)) return false;
+  const ReadingFilter* applied = &kReadingFilters[filter];
 
-  enum class Drop { none, search, fixed };
-  Drop drop = Drop::none;
-  if (s.dropMamaReadings && text.matches(start, kMama) &&
-      text.matches(start + static_cast<Pos>(kMama.size()), closer)) {
-    drop = Drop::search;
-  } else if (s.dropMamaReadings && text.matches(start, kParenMama) &&
-             text.matches(start + static_cast<Pos>(kParenMama.size()), closer)) {
-    drop = Drop::fixed;
-  } else if (s.replaceByReading && s.dropMarkReadings &&
-             text::isMarkOnlyReading(text, start, closer, s.markList)) {
-    drop = Drop::search;
-  }
-  if (drop == Drop::none) return false;
-
-  if (s.replaceByReading || s.htmlRuby) cv.write(cv.store.currentBase());
+  if (cv.settings.replaceByReading || cv.settings.htmlRuby) cv.write(cv.store.currentBase());
   cv.store.dropLastEntry();
-  if (drop == Drop::fixed) {
-    // （ママ） and the closer are all there: the position after its first byte.
-    cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
-  } else {
-    skipToCloser(cv, notation);
+  switch (applied->resume) {
+    case Resume::afterParenMama:
+      // （ママ） and the closer are all there: the position after its first byte.
+      cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
+      break;
+    case Resume::searchCloser:
+      skipToCloser(cv, notation);
+      break;
   }
   return true;
 }
@@ -108,29 +198,11 @@ void applyKatakanaFormat(Converter& cv) {
 }
 
 void decideLearning(Converter& cv, Notation notation, bool textEnded) {
-  const ConverterSettings& s = cv.settings;
+  const RubyEnd end{cv, textEnded, cv.store.currentReading()};
   const bool html = notation == Notation::html;
-  const std::string_view reading = cv.store.currentReading();
-
-  bool forget = false;
-  if (s.noLearning) {
-    forget = true;
-  } else if (html && !textEnded && cv.byte(-1) == 'Y') {
-    forget = true;  // </RUBY>
-  } else if (s.noLearningInQuotes && cv.inQuote) {
-    forget = true;
-  } else if (s.skipAreReading && text::isAreReading(reading)) {
-    forget = true;
-  } else if (html && s.skipBracketReadings && reading.starts_with("\x81\x6B")) {  // 〔
-    forget = true;
-  } else if (cv.formatApplied && !s.katakanaFormatLearns) {
-    forget = true;
-  } else if (html && s.singleKanjiRule && cv.store.currentBase().size() <= 2) {
-    const std::uint8_t b1 = textEnded ? 0 : cv.byte(1);
-    const std::uint8_t b2 = textEnded ? 0 : cv.byte(2);
-    forget = cv.joinedBefore || isJoiningChar(b1, b2, s) || b1 <= 0x7F;
-  }
-
+  const bool forget = firstRuleThat<kForgetRules>([&](const ForgetRule& rule) {
+                        return (!rule.htmlOnly || html) && rule.holds(end);
+                      }) != std::size(kForgetRules);
   if (forget) {
     cv.store.dropLastEntry();
   } else {

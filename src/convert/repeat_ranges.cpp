@@ -13,9 +13,9 @@ constexpr Pos kHtmlCloseLength = static_cast<Pos>(markupSets[1].close.size());
 
 bool isY(std::uint8_t b) { return b == 'y' || b == 'Y'; }
 
-// Katakana ァ (0x8340) to ヴ (0x8394): ヵ and ヶ end a run.
+// Katakana ァ to ヴ: ヵ and ヶ end a run.
 bool isRunKatakana(const TextView& text, Pos at) {
-  return text.at(at) == 0x83 && text.at(at + 1) >= 0x40 && text.at(at + 1) <= 0x94;
+  return text::inRange(text.at(at), text.at(at + 1), text::kKatakanaSmallA, text::kKatakanaVu);
 }
 
 }  // namespace
@@ -70,8 +70,8 @@ Pos backToTagRule(const TextView& text, Pos p, Pos bound) {
 }
 
 bool followsRiEnding(const TextView& text, Pos p) {
-  const bool hiraganaBefore = text.at(p - 4) == 0x82 && text.at(p - 3) >= 0xA0 && text.at(p - 3) <= 0xF0;  // あ…を
-  return text.isPair(p - 2, 0x82, 0xE8) && hiraganaBefore && text.at(p - 5) != '>' && !isY(text.at(p - 6));
+  const bool hiraganaBefore = text::inRange(text.at(p - 4), text.at(p - 3), text::kHiraganaA, text::kHiraganaWo);
+  return text.isPair(p - 2, text::kHiraganaRi) && hiraganaBefore && text.at(p - 5) != '>' && !isY(text.at(p - 6));
 }
 
 }  // namespace kanaro::convert

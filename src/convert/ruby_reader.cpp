@@ -29,7 +29,7 @@ End captureBase(Converter& cv, Notation notation) {
   for (;;) {
     const std::uint8_t c = cv.byte();
     if (text::isLeadByte(c)) {
-      if (notation == Notation::paren && cv.byte(1) == 0x69 && c == 0x81) {
+      if (notation == Notation::paren && cv.text.isPair(cv.p, text::kOpenParen)) {
         cv.store.endBase();
         ++cv.p;
         return End::closed;
@@ -66,7 +66,7 @@ bool iterationMarkInReading(Converter& cv, Notation notation, Pos readingStart) 
 
 bool dropParenInReading(Converter& cv, Notation notation, Pos) {
   if (!cv.settings.dropParensInReading || notation != Notation::html) return false;
-  if (!cv.text.isPair(cv.p, 0x81, 0x69) && !cv.text.isPair(cv.p, 0x81, 0x6A)) return false;
+  if (!cv.text.isPair(cv.p, text::kOpenParen) && !cv.text.isPair(cv.p, text::kCloseParen)) return false;
   ++cv.p;  // （ or ）: neither written nor captured
   return true;
 }
@@ -119,7 +119,7 @@ End captureReading(Converter& cv, Notation notation) {
       }
       ++cv.p;
     } else if (text::isLeadByte(c)) {
-      if (notation == Notation::paren && cv.text.isPair(cv.p, 0x81, 0x6A)) {
+      if (notation == Notation::paren && cv.text.isPair(cv.p, text::kCloseParen)) {
         cv.store.endReading();
         ++cv.p;
         return End::closed;

@@ -26,31 +26,28 @@ bool isPrintableAscii(std::uint8_t b) { return b >= 0x20 && b <= 0x7F; }
 // A case of the character chain: true when it consumed the position.
 using ChainStep = bool (*)(Converter&);
 
-// A case of the character chain and the characters it can take while its
-// options are on: those whose first byte is `lead` (any first byte when
-// kAnyLead) and whose second byte is in `trails` (any when empty). A case
-// never takes other characters, so the scan may pass them by.
+// A case of the character chain, the options that turn it on and the
+// characters it can take while they are on. A case never takes other
+// characters, so the scan may pass them by.
 struct ChainCase {
   ChainStep step;
   bool (*enabled)(const ConverterSettings&);
-  int lead;
-  std::string_view trails;
+  CharsTaken takes;
 };
-
-constexpr int kAnyLead = -1;
 
 // The character chain, in order; the first case that consumes a position
 // ends it. writePlainChar, last, takes every position that is left.
 constexpr ChainCase kCharacterChain[] = {
-    {trackQuotes, [](const ConverterSettings&) { return true; }, 0x81, "\x75\x76"},  // 「 」
+    {trackQuotes, [](const ConverterSettings&) { return true; }, kTrackQuotesChars},
     {expandMarksInText,
      [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
-     0x81, "\x5E\x58\x52\x53\x54\x55"},  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
-    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; }, 0x83, ""},
-    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, 0x81, "\x6D"},             // ［＃
-    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, 0x81, "\x62\x73"},  // ｜ 《
-    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAnyLead, ""},
-    {writePlainChar, [](const ConverterSettings&) { return true; }, kAnyLead, ""},
+     kExpandMarksChars},
+    {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; },
+     kHiraganizeKatakanaChars},
+    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, kSkipNoteChars},
+    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, kSkipAozoraRubyChars},
+    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAutoAnnotateChars},
+    {writePlainChar, [](const ConverterSettings&) { return true; }, kWritePlainCharChars},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
 
@@ -73,20 +70,10 @@ class ScanPlan {
         first_[byte] = writesUnchanged(byte, s) ? First::copy2 : First::other;
       }
     }
+    // writePlainChar, last, is judged by writesUnchanged above.
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
-      if (!step.enabled(s)) continue;
-      for (int b = 0; b < 256; ++b) {
-        const auto lead = static_cast<std::uint8_t>(b);
-        if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
-        if (step.lead != kAnyLead && step.lead != b) continue;
-        if (step.trails.empty()) {
-          first_[lead] = First::other;
-        } else {
-          first_[lead] = First::byTrail;
-          for (char trail : step.trails) taken_.set(pairIndex(lead, static_cast<std::uint8_t>(trail)));
-        }
-      }
+      if (step.enabled(s)) markTaken(step.takes);
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
@@ -119,6 +106,21 @@ class ScanPlan {
     if (b == 0 || b == '<') return false;
     if (s.fixLoneCr && b == kCr) return false;
     return !(s.limitAsciiRuns && isPrintableAscii(b));
+  }
+  // Characters the case may take are no longer copied past it: a whole
+  // lead byte, or each listed character by its trail byte.
+  void markTaken(const CharsTaken& takes) {
+    for (int b = 0; b < 256; ++b) {
+      const auto lead = static_cast<std::uint8_t>(b);
+      if (text::isLeadByte(lead) && first_[lead] != First::other && takes.takesWholeLead(lead)) {
+        first_[lead] = First::other;
+      }
+    }
+    for (const text::Char c : takes.listed()) {
+      if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other) continue;
+      first_[c.lead] = First::byTrail;
+      taken_.set(pairIndex(c.lead, c.trail));
+    }
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 

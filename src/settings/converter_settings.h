@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/chars.h"
+
 namespace kanaro {
 
 // markList holds at most this many marks; option Q adds none beyond it.
@@ -16,14 +18,15 @@ inline constexpr std::size_t kMarkListCapacity = 58;
 // The seven emphasis marks a reading may be made of when it carries no
 // reading, as code page 932 bytes, in the order they are tried.
 inline std::vector<std::string> defaultMarkList() {
+  const auto mark = [](text::Char c) { return std::string(text::spell(c).view()); };
   return {
-      "\x81\x45",  // ・
+      mark(text::kMiddleDot),         // ・
       "<!>",
-      "\x81\x9B",  // ○
-      "\x81\x41",  // 、
-      "\x81\x9C",  // ●
-      "\x81\x9D",  // ◎
-      "\x81\x52",  // ヽ
+      mark(text::kWhiteCircle),       // ○
+      mark(text::kIdeographicComma),  // 、
+      mark(text::kBlackCircle),       // ●
+      mark(text::kBullseye),          // ◎
+      mark(text::kKatakanaRepeat),    // ヽ
   };
 }
 

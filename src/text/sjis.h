@@ -3,19 +3,16 @@
 
 #include <cstdint>
 
+#include "text/chars.h"
+
 namespace kanaro::text {
 
 // 0x81-0x9F and 0xE0-0xFF; 0xFD-0xFF count as lead bytes too.
 constexpr bool isLeadByte(std::uint8_t b) { return (b > 128 && b < 160) || b > 223; }
 
-// Lead byte 0x82, trail byte ぁ (0x9F) to ん (0xF1).
+// ぁ to ん: the hiragana of lead byte 0x82.
 constexpr bool isHiragana(std::uint8_t b1, std::uint8_t b2) {
-  return b1 == 0x82 && b2 >= 0x9F && b2 <= 0xF1;
-}
-
-// Lead byte 0x83, trail byte ァ (0x40) to ヶ (0x96).
-constexpr bool isKatakana(std::uint8_t b1, std::uint8_t b2) {
-  return b1 == 0x83 && b2 >= 0x40 && b2 <= 0x96;
+  return inRange(b1, b2, kHiraganaSmallA, kHiraganaN);
 }
 
 // A pair whose first byte is above kanjiLead, or equal to it with the second

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/chars.h"
+
 namespace kanaro::text {
 
 // A byte position in the input text. Signed, because look-behind tests name
@@ -53,6 +55,8 @@ class TextView {
   bool isPair(Pos i, std::uint8_t b1, std::uint8_t b2) const noexcept {
     return at(i) == b1 && at(i + 1) == b2;
   }
+  // True when the two bytes at i are the character c.
+  bool isPair(Pos i, Char c) const noexcept { return isPair(i, c.lead, c.trail); }
 
  private:
   const std::uint8_t* data_ = nullptr;

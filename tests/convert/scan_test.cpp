@@ -4,6 +4,13 @@
 
 #include <memory>
 
+#include "convert/auto_annotate.h"
+#include "convert/iteration_marks.h"
+#include "convert/katakana.h"
+#include "convert/notes.h"
+#include "convert/quotes.h"
+#include "text/sjis.h"
+
 #include "support/conversion.h"
 #include "support/sjis.h"
 
@@ -185,6 +192,77 @@ TEST(CharacterChain, FirstCaseWins) {
        testing::sj("じだいじだい時代"), testing::pairs({{"時代", "じだい"}})},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The scan copies a character past every case that does not name it as one
+// it can take, so each case must leave every other character alone,
+// whatever follows it: decline, write nothing, leave p and the quote state.
+TEST(CharacterChain, CasesTakeOnlyTheCharactersTheyName) {
+  const struct {
+    const char* name;
+    bool (*step)(Converter&);
+    CharsTaken takes;
+  } kCases[] = {
+      {"trackQuotes", trackQuotes, kTrackQuotesChars},
+      {"expandMarksInText", expandMarksInText, kExpandMarksChars},
+      {"hiraganizeKatakana", hiraganizeKatakana, kHiraganizeKatakanaChars},
+      {"skipNote", skipNote, kSkipNoteChars},
+      {"skipAozoraRuby", skipAozoraRuby, kSkipAozoraRubyChars},
+  };
+  // Every case on, with the options that widen them.
+  const ConverterSettings settings = testing::settingsFrom({"-J", "-M", "-(", "--", "-U", "-Y"});
+  // What completes a mark, a note, an Aozora reading or a loanword syllable.
+  const std::string tails[] = {"", sj("＃］"), sj("＼"), sj("″＼"), sj("々"), sj("ェー"), sj("ゝ"), sj("》")};
+  store::RubyStore store;
+  text::StringSink sink;
+  text::Output out(sink);
+  int failures = 0;
+  for (int lead = 0; lead < 256 && failures < 10; ++lead) {
+    if (!text::isLeadByte(static_cast<std::uint8_t>(lead))) continue;
+    for (int trail = 1; trail < 256; ++trail) {
+      const text::Char c{static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
+      for (const std::string& tail : tails) {
+        const std::string bytes = sj("漢") + std::string(text::spell(c).view()) + tail;
+        for (const auto& step : kCases) {
+          if (step.takes.contains(c)) continue;
+          for (const bool inQuote : {false, true}) {
+            Converter cv(settings, store, text::TextView(bytes), out);
+            cv.p = 2;
+            cv.inQuote = inQuote;
+            const bool took = step.step(cv);
+            if (took || cv.p != 2 || cv.inQuote != inQuote) {
+              ADD_FAILURE() << step.name << " took " << utf8(bytes) << " at " << lead << " " << trail;
+              ++failures;
+            }
+          }
+        }
+      }
+    }
+  }
+  out.flush();
+  EXPECT_EQ(utf8(sink.bytes), "");
+}
+
+// The named characters are the ones the cases take.
+TEST(CharacterChain, NamedCharactersAreTaken) {
+  const Case cases[] = {
+      {"「 」 tracked", sj("「<!R>字（じ）」<!R>字（じ）"), {"-}"}, sj("「じ」じ"), testing::pairs({{"字", "じ"}})},
+      {"／＼", sj("とき／＼"), {}, sj("ときとき")},
+      {"／″＼", sj("とき／″＼"), {}, sj("ときどき")},
+      {"々", sj("人々"), {"-M"}, sj("人人")},
+      {"ヽ ヾ ゝ ゞ", sj("カヽカヾかゝかゞ"), {}, sj("カカカガかかかが")},
+      {"katakana row", sj("カナ"), {"-J"}, sj("かな")},
+      {"［", sj("字［＃注］字"), {}, sj("字字")},
+      {"｜ 《", sj("｜青空《あおぞら》"), {"-("}, sj("青空")},
+  };
+  for (const Case& c : cases) check(c);
+  for (const text::Char c : kQuotes) EXPECT_TRUE(kTrackQuotesChars.contains(c));
+  for (const text::Char c : kMarkFirstChars) EXPECT_TRUE(kExpandMarksChars.contains(c));
+  EXPECT_TRUE(kHiraganizeKatakanaChars.contains(text::kKatakanaVu));
+  EXPECT_FALSE(kHiraganizeKatakanaChars.contains(text::kHiraganaA));
+  EXPECT_TRUE(kSkipNoteChars.contains(text::kOpenSquareBracket));
+  EXPECT_FALSE(kSkipNoteChars.contains(text::kNumberSign));
+  EXPECT_TRUE(kAutoAnnotateChars.contains(text::kNoma));
 }
 
 }  // namespace

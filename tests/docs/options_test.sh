@@ -68,9 +68,39 @@ for page in kanaro.1 kanaro-pipe.1; do
   compare "man/$page" "${listed[@]}"
 done
 
-# README: the first cell of each row of the options table.
-mapfile -t listed < <(sed -n 's/^| `-\(.\)[^`]*` |.*/\1/p' "$source_dir/README.md")
-compare "README.md" "${listed[@]}"
+# README: the first cell of each row of the options table, and of the
+# table of where each option's rules live.
+readme_options() {
+  sed -n "/^## $1\$/,/^## /s/^| \`-\\(.\\)[^\`]*\` |.*/\\1/p" "$source_dir/README.md"
+}
+mapfile -t listed < <(readme_options Options)
+compare "README.md, Options" "${listed[@]}"
+mapfile -t listed < <(readme_options 'Where each rule lives')
+compare "README.md, Where each rule lives" "${listed[@]}"
+
+# Every file that table names exists, and every function or table it names
+# stands in the files named before it in its part of the cell.
+while IFS="|" read -r _ option _ where tests _; do
+  option=${option//[ \`]/}
+  IFS=';' read -ra parts <<<"$where"
+  for part in "${parts[@]}"; do
+    mapfile -t files < <(grep -o '`[a-z0-9_/]*\.\(cpp\|h\)`' <<<"${part%%:*}" | tr -d '`')
+    for file in $(grep -o '`[a-z0-9_/]*\.\(cpp\|h\)`' <<<"$part" | tr -d '`'); do
+      [ -f "$source_dir/src/$file" ] || fail "README.md: $option names src/$file, which does not exist"
+    done
+    [[ $part == *:* ]] || continue
+    for name in $(grep -o '`[A-Za-z_][A-Za-z0-9_]*`' <<<"${part#*:}" | tr -d '`'); do
+      found=0
+      for file in "${files[@]}"; do
+        grep -qw -- "$name" "$source_dir/src/$file" 2>/dev/null && found=1
+      done
+      [ "$found" -eq 1 ] || fail "README.md: $option names $name, which is not in ${files[*]}"
+    done
+  done
+  for file in $(grep -o '`[a-z0-9_/]*\.\(cpp\|sh\)`' <<<"$tests" | tr -d '`'); do
+    [ -f "$source_dir/tests/$file" ] || fail "README.md: $option names tests/$file, which does not exist"
+  done
+done < <(sed -n '/^## Where each rule lives$/,/^## /{/^| `-/p}' "$source_dir/README.md")
 
 # The options the settings know: the case labels of applyOption, and V and
 # v, which it takes before them.

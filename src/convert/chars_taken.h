@@ -1,0 +1,52 @@
+// The characters a case of the character chain can take. Each converter
+// names its own beside its declaration; the scan copies every other
+// character past the case without calling it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "text/chars.h"
+
+namespace kanaro::convert {
+
+class CharsTaken {
+ public:
+  // Every two-byte character.
+  static constexpr CharsTaken all() { return CharsTaken(Kind::all, 0, {}); }
+  // Every two-byte character whose lead byte is `lead`.
+  static constexpr CharsTaken withLead(std::uint8_t lead) { return CharsTaken(Kind::lead, lead, {}); }
+  // Only the listed characters.
+  static constexpr CharsTaken only(std::span<const text::Char> chars) { return CharsTaken(Kind::listed, 0, chars); }
+
+  // True for a character the case may take.
+  constexpr bool contains(text::Char c) const {
+    switch (kind_) {
+      case Kind::all: return true;
+      case Kind::lead: return c.lead == lead_;
+      case Kind::listed:
+        for (const text::Char listed : chars_) {
+          if (listed == c) return true;
+        }
+        return false;
+    }
+    return false;
+  }
+  // True when the case may take every character of lead byte `lead`.
+  constexpr bool takesWholeLead(std::uint8_t lead) const {
+    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_);
+  }
+  // The listed characters; empty unless made by only().
+  constexpr std::span<const text::Char> listed() const { return chars_; }
+
+ private:
+  enum class Kind { all, lead, listed };
+  constexpr CharsTaken(Kind kind, std::uint8_t lead, std::span<const text::Char> chars)
+      : kind_(kind), lead_(lead), chars_(chars) {}
+
+  Kind kind_;
+  std::uint8_t lead_;
+  std::span<const text::Char> chars_;
+};
+
+}  // namespace kanaro::convert
