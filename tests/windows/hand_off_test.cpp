@@ -58,6 +58,15 @@ TEST_F(HandOff, WaitsForTheToolAndIgnoresItsExitCode) {
   EXPECT_EQ(record.read("Txt2Clip.file"), "x");
 }
 
+// The tool is told the file's encoding: UTF-8 under option 8.
+TEST_F(HandOff, TellsTheToolTheEncoding) {
+  work.write("out.txt", "x");
+  EXPECT_TRUE(handOff(1, work.file("out.txt"), true));
+  EXPECT_EQ(record.read("Txt2Clip.encoding"), "UTF-8");
+  EXPECT_TRUE(handOff(2, work.file("out.txt"), false));
+  EXPECT_EQ(record.read("tclip.encoding"), "CP932");
+}
+
 TEST_F(HandOff, ChoiceZeroStartsNothing) {
   EXPECT_TRUE(handOff(0, work.file("out.txt")));
   EXPECT_FALSE(record.read("Txt2Clip.argc"));
