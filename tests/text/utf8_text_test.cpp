@@ -213,6 +213,8 @@ TEST(Utf8Text, SinkJoinsCharactersSplitBetweenWrites) {
 // back, and the code page 932 form is whole characters.
 TEST(Utf8Text, RandomBytesComeBack) {
   std::mt19937 random(16);
+  // One object for all: the pieces it carries grow from round to round.
+  Utf8Text text;
   const std::string pieces[] = {"a", "\r\n", "漢", "か", "ｶ", "扭", "𠮷", "😀", "é", "\xEF\xBB\xBF", "\uE000"};
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
@@ -225,7 +227,6 @@ TEST(Utf8Text, RandomBytesComeBack) {
         bytes += piece.substr(0, random() % 3 == 0 ? random() % (piece.size() + 1) : piece.size());
       }
     }
-    Utf8Text text;
     const std::string cp932 = text.toCp932(bytes);
     ASSERT_EQ(hex(text.toUtf8(cp932)), hex(bytes));
     for (std::size_t i = 0; i < cp932.size();) {
