@@ -140,7 +140,7 @@ char32_t unicodeOf(std::uint16_t code) {
   return tableUnicode(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
 }
 
-Utf8Text::Utf8Text() : codes_(0x10000, 0), forms_(256 * kTrailCount, Form{}) {
+Utf8Text::Utf8Text() : codes_(0x10000, 0), forms_(0x10000, Form{}) {
   for (std::uint16_t b = 0xA1; b <= 0xDF; ++b) codes_[unicodeOf(b)] = b;
   const auto* secondary = std::begin(cp932_data::kSecondaryCodes);
   const auto* secondaryEnd = std::end(cp932_data::kSecondaryCodes);
@@ -151,7 +151,7 @@ Utf8Text::Utf8Text() : codes_(0x10000, 0), forms_(256 * kTrailCount, Form{}) {
       if (c == 0) continue;
       std::string bytes;
       appendUtf8(c, bytes);  // a BMP character: at most three bytes
-      Form& form = forms_[static_cast<std::size_t>(lead) * kTrailCount + static_cast<std::size_t>(trail - 0x40)];
+      Form& form = forms_[code];
       bytes.copy(form.bytes, bytes.size());
       form.length = static_cast<std::uint8_t>(bytes.size());
       if (std::binary_search(secondary, secondaryEnd, code)) continue;
@@ -394,23 +394,20 @@ std::size_t Utf8Text::toUtf8(std::string_view cp932, std::string& out, bool fina
       continue;
     }
     if (i + 1 < size) {
-      const std::uint8_t t = s[i + 1];
-      if (t >= 0x40 && t <= 0xFC) {
-        const Form& form = forms[std::size_t{b} * kTrailCount + (t - 0x40)];
-        // All four bytes at once; the length byte is overwritten next. Kana
-        // and kanji take three, which the branch tells ahead of the load.
-        if (form.length == 3) {
-          std::memcpy(block + used, &form, sizeof form);
-          used += 3;
-          i += 2;
-          continue;
-        }
-        if (form.length != 0) {
-          std::memcpy(block + used, &form, sizeof form);
-          used += form.length;
-          i += 2;
-          continue;
-        }
+      const Form& form = forms[std::size_t{b} << 8 | s[i + 1]];
+      // All four bytes at once; the length byte is overwritten next. Kana
+      // and kanji take three, which the branch tells ahead of the load.
+      if (form.length == 3) {
+        std::memcpy(block + used, &form, sizeof form);
+        used += 3;
+        i += 2;
+        continue;
+      }
+      if (form.length != 0) {
+        std::memcpy(block + used, &form, sizeof form);
+        used += form.length;
+        i += 2;
+        continue;
       }
     }
     drain();

@@ -73,8 +73,8 @@ class Utf8Text {
   std::size_t decodeRest(const std::uint8_t* s, std::size_t size, std::string& out, bool final) const;
 
   std::vector<std::uint16_t> codes_;                      // BMP character -> its code, 0 when none
-  // The UTF-8 form of each two-byte code with a character, by lead byte
-  // and trail byte; length 0 for none (and for the user-defined area).
+  // The UTF-8 form of each two-byte code with a character, by its code;
+  // length 0 for none (and for the user-defined area).
   struct Form {
     char bytes[3];
     std::uint8_t length;
