@@ -1,6 +1,7 @@
 #include "text/utf8_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "text/cp932_unicode_data.h"
@@ -242,8 +243,9 @@ void Utf8Text::toCp932(std::string_view utf8, std::string& out) {
       continue;
     }
     // Two three-byte characters (kana, kanji) at once, when both are well
-    // formed and have two-byte codes: the common case, with one test.
-    if (i + 8 <= size) {
+    // formed and have two-byte codes: the common case, with one test. The
+    // word's first byte is its lowest on little-endian machines.
+    if (std::endian::native == std::endian::little && i + 8 <= size) {
       std::uint64_t word;
       std::memcpy(&word, s + i, 8);
       if ((word & 0x0000C0C0F0C0C0F0u) == 0x00008080E08080E0u && used + 4 <= sizeof block) {
