@@ -24,6 +24,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -57,15 +58,24 @@ def run_once(command, timeout):
         start = time.perf_counter()
         process = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
-        try:
-            process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            # The peak so far, read before the run is ended.
-            peak = peak_of_children(process.pid)
+        # A blocking wait returns the moment the run ends (Popen.wait with a
+        # time-out polls, in steps of up to 50 ms, which would round every
+        # time up to its next step); a timer ends a run that passes the
+        # time-out, reading its peak so far first.
+        cut_off = {}
+
+        def end_run():
+            cut_off["peak"] = peak_of_children(process.pid)
             os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            return None, peak, None
+
+        timer = threading.Timer(timeout, end_run)
+        timer.start()
+        process.wait()
         wall = time.perf_counter() - start
+        timer.cancel()
+        timer.join()
+        if cut_off:
+            return None, cut_off["peak"], None
         text = report.read()
     peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
     status = int(re.search(r"Exit status: (\d+)", text).group(1))

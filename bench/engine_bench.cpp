@@ -1,7 +1,9 @@
 // Benchmarks of the conversion engine on texts in memory: the scan under
-// default options on plain, mixed and ruby-heavy texts, the scan with every
-// notation rule on, automatic annotation with and without a dictionary of
-// 100,000 pairs, the annotation search alone, and the dictionary load.
+// default options on plain, mixed and ruby-heavy texts (HTML rubies of the
+// fixed form and of today's forms among them) and on megabytes of markup
+// that never closes, the scan with every notation rule on, automatic
+// annotation with and without a dictionary of 100,000 pairs, the annotation
+// search alone, and the dictionary load.
 //
 // The inputs are the files that bench/run.sh builds (bench/gen_inputs.py);
 // --inputs=DIR names their folder. Every other argument is Google
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -50,6 +53,12 @@ struct Inputs {
   std::string plain;      // kana and kanji only, 1 MiB
   std::string mixed;      // rubies of both notations, Aozora ruby and notes, 1 MiB
   std::string rubyHeavy;  // every word with a ruby, 1 MiB
+  std::string rubyFixed;  // every word with an HTML ruby of the fixed form, 1 MiB
+  std::string rubyHtml5;  // every word with an HTML ruby of today's forms, 1 MiB
+  // A megabyte of markup that opens and never closes, for the cases that
+  // must stay linear: "<ruby>", '<', "<ruby><rt>", nested "<ruby>漢<rt>" with
+  // and without the closes at the end.
+  std::vector<std::pair<std::string, std::string>> hostile;
   std::string annotate;   // the first kAnnotateBytes of `mixed`, cut at a line end
 };
 
@@ -83,6 +92,29 @@ std::unique_ptr<RubyStore> storeWithDictionary(const std::string& path) {
     std::exit(1);
   }
   return store;
+}
+
+// `piece` repeated to a megabyte, then `tail`.
+std::string megabyteOf(std::string_view piece, std::string_view tail = {}) {
+  std::string text;
+  text.reserve((1 << 20) + tail.size());
+  while (text.size() < (1u << 20)) text += piece;
+  text += tail;
+  return text;
+}
+
+// The megabytes of unclosed markup. "漢" in code page 932.
+std::vector<std::pair<std::string, std::string>> hostileTexts() {
+  const std::string nested = "<ruby>\x8A\xBF<rt>";
+  std::string closes;
+  for (std::size_t n = (1u << 20) / nested.size() + 1; n > 0; --n) closes += "</rt></ruby>";
+  return {
+      {"rubyOpenings", megabyteOf("<ruby>")},
+      {"lessThan", megabyteOf("<")},
+      {"rubyRtOpenings", megabyteOf("<ruby><rt>")},
+      {"nestedInRt", megabyteOf(nested)},
+      {"nestedInRtClosed", megabyteOf(nested, closes)},
+  };
 }
 
 // One whole scan of `text` into memory, as kanaro-pipe does it, with a
@@ -196,6 +228,23 @@ void registerBenchmarks(const Inputs& in) {
   benchmark::RegisterBenchmark("Scan/rubyHeavy", scanBenchmark, &in.rubyHeavy, std::vector<std::string>{},
                                std::string{})
       ->Unit(kMillisecond);
+  // The same words with HTML rubies of the fixed form and of today's forms:
+  // their costs per byte compare the two readers.
+  benchmark::RegisterBenchmark("Scan/rubyFixed", scanBenchmark, &in.rubyFixed, std::vector<std::string>{},
+                               std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/rubyHtml5", scanBenchmark, &in.rubyHtml5, std::vector<std::string>{},
+                               std::string{})
+      ->Unit(kMillisecond);
+  for (const auto& [name, text] : in.hostile) {
+    for (const char* options : {"", "-T"}) {
+      const std::string label = "Scan/hostile/" + name + (*options ? std::string("/") + options : std::string());
+      benchmark::RegisterBenchmark(label.c_str(), scanBenchmark, &text,
+                                   *options ? std::vector<std::string>{options} : std::vector<std::string>{},
+                                   std::string{})
+          ->Unit(kMillisecond);
+    }
+  }
   // Every notation rule on: what the plain path costs when the rules are wanted.
   benchmark::RegisterBenchmark("Scan/mixed/notationRulesOn", scanBenchmark, &in.mixed,
                                std::vector<std::string>{"-J", "-U", "-Y", "-(", "-M", "--", "-Z"}, std::string{})
@@ -245,6 +294,9 @@ int main(int argc, char** argv) {
   in.plain = load("plain-1m.txt");
   in.mixed = load("text-1m.txt");
   in.rubyHeavy = load("ruby-1m.txt");
+  in.rubyFixed = load("fixed-1m.txt");
+  in.rubyHtml5 = load("html5-1m.txt");
+  in.hostile = hostileTexts();
   in.annotate = headLines(in.mixed, kAnnotateBytes);
   if (!readFile(in.dictionaryPath)) {
     std::fprintf(stderr, "engine_bench: %s is missing; bench/run.sh builds the inputs\n", in.dictionaryPath.c_str());

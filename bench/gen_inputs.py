@@ -11,7 +11,11 @@ is made of sentences of those words with particles between them, and, by
          <ruby><rb>…</rb><rp>（</rp><rt>…</rt><rp>）</rp></ruby>), Aozora-style
          ruby (｜base《reading》 and base《reading》), notes ［＃…］, quotes;
   plain  kana and kanji only, no markup at all;
-  ruby   every word with a reading, in the two notations in turn.
+  ruby   every word with a reading, in the two notations in turn;
+  fixed  every word with a reading, as an HTML ruby of the fixed form;
+  html5  every word with a reading, as the HTML rubies of today's pages:
+         <ruby>base<rt>reading</rt></ruby> mostly, then with <rb> and ASCII
+         <rp>, with <rp>（</rp> and no <rb>, and one pair per character.
 Lines end in CR LF and begin with a full-width space. Everything is drawn
 from one seeded generator, so equal arguments give equal bytes, and a
 shorter text of the same style and seed is a prefix of a longer one.
@@ -152,6 +156,23 @@ def html_ruby(base, reading):
     return f"<ruby><rb>{base}</rb><rp>（</rp><rt>{reading}</rt><rp>）</rp></ruby>"
 
 
+def html5_ruby(base, reading, rng):
+    roll = rng.random()
+    if roll < 0.6:
+        return f"<ruby>{base}<rt>{reading}</rt></ruby>"
+    if roll < 0.8:
+        return f"<ruby><rb>{base}</rb><rp>(</rp><rt>{reading}</rt><rp>)</rp></ruby>"
+    if roll < 0.9:
+        return f"<ruby>{base}<rp>（</rp><rt>{reading}</rt><rp>）</rp></ruby>"
+    # One pair per character, the reading shared out among them.
+    share = max(1, len(reading) // len(base))
+    pairs = []
+    for i, c in enumerate(base):
+        part = reading[i * share:] if i == len(base) - 1 else reading[i * share:(i + 1) * share]
+        pairs.append(f"{c}<rt>{part}</rt>")
+    return "<ruby>" + "".join(pairs) + "</ruby>"
+
+
 class TextWriter:
     def __init__(self, vocabulary, style, rng):
         self.v = vocabulary
@@ -179,6 +200,10 @@ class TextWriter:
         if self.style == "ruby":
             self.turn += 1
             return paren_ruby(base, reading) if self.turn % 2 else html_ruby(base, reading)
+        if self.style == "fixed":
+            return html_ruby(base, reading)
+        if self.style == "html5":
+            return html5_ruby(base, reading, rng)
         roll = rng.random()
         if roll < 0.025:
             return paren_ruby(base, reading)
@@ -217,7 +242,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--text", required=True)
     parser.add_argument("--megabytes", type=float, default=10)
-    parser.add_argument("--style", choices=("mixed", "plain", "ruby"), default="mixed")
+    parser.add_argument("--style", choices=("mixed", "plain", "ruby", "fixed", "html5"), default="mixed")
     parser.add_argument("--mecab", help="mecab-ipadic's folder of CSV files")
     parser.add_argument("--dictionary")
     parser.add_argument("--entries", type=int, default=10000)

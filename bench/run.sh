@@ -38,7 +38,9 @@ mecab=/usr/share/mecab/dic/ipadic
 inputs=build/bench-inputs
 results=build/bench-results
 mkdir -p "$inputs" "$results"
-stamp="$(sha256sum bench/gen_inputs.py | cut -d' ' -f1) $(dpkg-query -W -f='${Version}' mecab-ipadic)"
+# The stamp names the generator, the word data and the lines below that
+# call the generator, so that a new input is built when one is added.
+stamp="$(sha256sum bench/gen_inputs.py | cut -d' ' -f1) $(dpkg-query -W -f='${Version}' mecab-ipadic) $(grep -c '"${gen\[@\]}"' bench/run.sh)"
 if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "Building the inputs in $inputs from $mecab ..."
   gen=(python3 bench/gen_inputs.py --mecab "$mecab" --entries 100000 --seed 1)
@@ -46,6 +48,10 @@ if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
   "${gen[@]}" --text "$inputs/text-1m.txt" --megabytes 1
   "${gen[@]}" --style plain --text "$inputs/plain-1m.txt" --megabytes 1
   "${gen[@]}" --style ruby --text "$inputs/ruby-1m.txt" --megabytes 1
+  "${gen[@]}" --style fixed --text "$inputs/fixed-1m.txt" --megabytes 1
+  "${gen[@]}" --style html5 --text "$inputs/html5-1m.txt" --megabytes 1
+  "${gen[@]}" --style fixed --text "$inputs/fixed-4m.txt" --megabytes 4
+  "${gen[@]}" --style html5 --text "$inputs/html5-4m.txt" --megabytes 4
   echo "$stamp" > "$inputs/stamp"
 fi
 # The UTF-8 form of the 20 MiB text, for -8.
@@ -80,7 +86,10 @@ cat > "$results/pairs.json" <<JSON
    "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},
   {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
-   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}}
+   "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
+  {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.5,
+   "a": {"argv": ["$pipe"], "stdin": "$inputs/html5-4m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}}
 ]}
 JSON
 

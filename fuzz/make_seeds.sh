@@ -70,6 +70,14 @@ seed "$corpus/aozora-notation-examples.html" -
 seed "$corpus/aozora-notation-examples.html" - -W
 seed "$corpus/aozora-notation-examples.html" "$dictionary" -D -T -I -L
 
+# The pages with HTML ruby in the forms of today's web and e-books.
+for page in "$corpus/epub3-kusamakura-1.xhtml" "$corpus/nhk-easy-article.html" "$corpus/web-novel-syosetu.html"; do
+  seed "$page" -
+  seed "$page" - -R
+  seed "$page" - -W -L
+  seed "$page" - -D -T "-#" -@
+done
+
 # Small texts: both ruby notations and what their filters test.
 ruby='<!R>漢字（かんじ）'
 ji='<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>'
@@ -88,6 +96,21 @@ small cut "<!R>漢字（かん"
 seed "$scratch/cut" - -L
 small cut-base "<!R>漢字"
 seed "$scratch/cut-base" - -L
+
+# HTML ruby elements of every form, elements that are no ruby, and tags
+# that never end.
+small elements '<ruby>漢字<rt>かんじ</rt></ruby>の<ruby><rb>晩御飯</rb><rp>(</rp><rt>ばんごはん</rt><rp>)</rp></ruby><ruby>脆<rt>ぜい</rt>弱<rt>じゃく</rt></ruby>性<ruby>本須　麗乃<rp>（</rp><rt>もとすうらの</rt><rp>）</rp></ruby><ruby><span class="under">約</span><rt>やく</rt></ruby><ruby>漢字<rtc><rt>かんじ</rt></rtc></ruby><ruby class="r">'$'
+''<RB>青空</RB><Rt lang=ja >あお／＼</rT ></Ruby><ruby>東<rt>とう<rb>京<rt>きょう</RUBY><ruby><img src="g.png"><rt>がいじ</rt></ruby>漢字と青空'
+seed "$scratch/elements" - -D -L
+seed "$scratch/elements" - -R -T
+seed "$scratch/elements" - -W "-S【" "-E】"
+seed "$scratch/elements" - "-#" -N -U "-{" -@ "-V(%s)"
+small no-elements '<ruby>漢字</ruby><ruby>漢<rt>かん<ruby>字<rt>じ</rt></ruby></rt></ruby><rubyx>a</ruby><ruby>1<2<rt>い</rt></ruby><ruby><rt></ruby>x<b>y<z <ruby>a<rt>b'
+seed "$scratch/no-elements" -
+seed "$scratch/no-elements" - -T -Z3
+small endless 'あ<>い3<5<!-- a > b <ruby>漢字<rt>かんじ</rt></ruby><img src=x'
+seed "$scratch/endless" - -D
+seed "$scratch/endless" - -T -G "-P<!"
 
 # Iteration marks, kana and notation rules.
 small marks "くりかへし／＼　がた／″＼　人々々　時々　こゝろ　いすゞ　ヽヾ<b>ゝ</b>"
@@ -150,6 +173,7 @@ seed "$scratch/html-outside" - "-~" -8
 # characters that rules test, the options and the section end.
 token_list=(
   $'\n--8<--\n' "<!R>" "<!r>" "<ruby>" "<ruby " "</ruby>" "<rb>" "</rb>" "<rp>" "</rp>" "<rt>" "</rt>"
+  "</RUBY>" "</Ruby>" "<RT>" "<rtc>" "</rtc>" "<rp>(</rp>" "<rp>)</rp>" "<span class=\"under\">" "<!-- "
   "<img " "<span" "</span>" "<!--" "-->" "<br />" "=====" $'\r\n'
   "（" "）" "〔" "〕" "《" "》" "｜" "［＃" "］" "「" "」" "・" "○" "、" "●" "◎" "ー"
   "／＼" "／″＼" "々" "々々" "ゝ" "ゞ" "ヽ" "ヾ" "ママ" "あれ" "漢字" "かんじ" "ア" "ゐ" "對"

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "convert/forward_search.h"
 #include "convert/indexed_search.h"
 #include "convert/markup_set.h"
+#include "convert/repeat_ranges.h"
 #include "convert/writer.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
@@ -35,9 +39,7 @@ struct Converter {
   // scan then moves on by one byte. A converter that meets the end of the
   // text leaves p on the terminating zero byte (see endScan).
   Pos p = 0;
-  bool inQuote = false;    // inside 「 」
-  bool inComment = false;  // inside <!-- --> while a tag is passed
-  int tagDepth = 0;        // nesting of '<' while a tag is passed
+  bool inQuote = false;  // inside 「 」
 
   // The notation of the latest ruby, whose markup automatic annotation
   // writes under htmlRuby; the HTML notation until a ruby is read.
@@ -46,6 +48,29 @@ struct Converter {
   // the character before an HTML ruby joins it.
   bool formatApplied = false;
   bool joinedBefore = false;
+
+  // A tag pass reached the end of the text: from there on every '<' that
+  // opens no ruby is a character.
+  bool tagsNeverEnd = false;
+  // The next '>' and the next "</ruby>", remembered from one search to the
+  // next, so that many openings with the same answer cost one search.
+  ForwardSearch nextTagEnd{findTagEnd};
+  ForwardSearch nextRubyClose{findRubyClose};
+  // The latest HTML ruby element found to hold no <rt>: its content began
+  // here and its close stood there. An opening inside it that ends at the
+  // same close holds no <rt> either.
+  Pos elementWithoutReadingFrom = -1;
+  Pos elementWithoutReadingClose = -1;
+  // Where the base and the readings of the HTML ruby element being read
+  // lie in the text: all of an element is read before any of it is
+  // written. The readings inside <rtc> are kept apart until it is known
+  // whether there are others. The pieces are joined into the two strings
+  // when they are more than one.
+  std::vector<Range> elementBase;
+  std::vector<Range> elementReading;
+  std::vector<Range> elementContainerReading;
+  std::string joinedBase;
+  std::string joinedReading;
 
   // The byte at p + offset; zero outside the text.
   std::uint8_t byte(Pos offset = 0) const { return text.at(p + offset); }

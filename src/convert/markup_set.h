@@ -11,6 +11,16 @@ namespace kanaro::convert {
 // Indexes into markupSets.
 enum class Notation { paren = 0, html = 1 };
 
+// Where a reading ends. The notations' readings end at their closers, ） and
+// "</rt"; the reading of any other HTML ruby element is gathered from its
+// <rt> elements beforehand, its tags left out, and is the whole of a text of
+// its own.
+enum class ReadingForm { paren, html, gathered };
+
+inline constexpr Notation notationOf(ReadingForm form) {
+  return form == ReadingForm::paren ? Notation::paren : Notation::html;
+}
+
 // The texts written around the base and the reading of one ruby.
 struct MarkupSet {
   std::string_view open;    // before the base

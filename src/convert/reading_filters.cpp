@@ -17,22 +17,30 @@ constexpr auto kMama = text::spell(kKatakanaMa, kKatakanaMa);                   
 constexpr auto kParenMama = text::spell(kOpenParen, kKatakanaMa, kKatakanaMa, kCloseParen);  // （ママ）
 constexpr auto kParenCloser = text::spell(kCloseParen);                                  // ）
 constexpr std::string_view kHtmlCloser = "</rt";
+// A gathered reading ends at the terminating zero byte of its text.
+constexpr std::string_view kTextEnd{"", 1};
 constexpr auto kShellBracket = text::spell(text::kOpenShellBracket);  // 〔
 
-std::string_view closerOf(Notation notation) {
-  return notation == Notation::paren ? std::string_view(kParenCloser) : kHtmlCloser;
+std::string_view closerOf(ReadingForm form) {
+  switch (form) {
+    case ReadingForm::paren: return kParenCloser;
+    case ReadingForm::html: return kHtmlCloser;
+    case ReadingForm::gathered: return kTextEnd;
+  }
+  return kTextEnd;
 }
 
 // Moves p from the first byte of a dropped reading to where the end of the
 // reading leaves it. The paren notation steps byte by byte to the first
-// ）, the HTML notation character by character to the first "</rt".
-void skipToCloser(Converter& cv, Notation notation) {
+// ）, the HTML notation character by character to the first "</rt"; a
+// gathered reading runs to the end of its text.
+void skipToCloser(Converter& cv, ReadingForm form) {
   const text::TextView& text = cv.text;
   Pos q = cv.p;
   for (;;) {
     const std::uint8_t b = text.at(q);
     if (b == 0) return cv.endScan();
-    if (notation == Notation::paren) {
+    if (form == ReadingForm::paren) {
       if (text.isPair(q, kCloseParen)) break;
       ++q;
     } else {
@@ -149,8 +157,8 @@ void noteJoinBefore(Converter& cv, Pos lt) {
   cv.joinedBefore = isJoiningChar(b1, b2, cv.settings) || (b2 < 0x80 && b1 != text::kSymbolLead);
 }
 
-bool filterReading(Converter& cv, Notation notation) {
-  const std::string_view closer = closerOf(notation);
+bool filterReading(Converter& cv, ReadingForm form) {
+  const std::string_view closer = closerOf(form);
   const Pos start = cv.p;
   const std::size_t filter = firstRuleThat<kReadingFilters>(
       [&](const ReadingFilter& f) { return f.drops(cv, start, closer); });
@@ -161,11 +169,16 @@ bool filterReading(Converter& cv, Notation notation) {
   cv.store.dropLastEntry();
   switch (applied->resume) {
     case Resume::afterParenMama:
-      // （ママ） and the closer are all there: the position after its first byte.
-      cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
+      // （ママ） and the closer are all there: the position after its first
+      // byte, or the end of a gathered reading.
+      if (form == ReadingForm::gathered) {
+        skipToCloser(cv, form);
+      } else {
+        cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
+      }
       break;
     case Resume::searchCloser:
-      skipToCloser(cv, notation);
+      skipToCloser(cv, form);
       break;
   }
   return true;

@@ -25,9 +25,10 @@ void noteJoinBefore(Converter& cv, Pos lt);
 // reading of marks only drops the ruby, writes the base in the reading's
 // place (when a reading or markup is written at all), forgets the entry and
 // leaves p where the end of the reading leaves it: on the 0x6A of ） or on
-// the '/' of "</rt" (on the terminating zero byte when the text ends first).
+// the '/' of "</rt" (on the terminating zero byte when the text ends first,
+// and always for a gathered reading, which ends with its text).
 // Returns true when the ruby was dropped.
-bool filterReading(Converter& cv, Notation notation);
+bool filterReading(Converter& cv, ReadingForm form);
 
 // The katakana format text for `base`: each "%s" is the base, "%%" one '%',
 // every other byte itself. Example: "(%s)" with 電視 gives "(電視)".

@@ -1,23 +1,20 @@
 #include "convert/ruby_reader.h"
 
-#include "convert/iteration_marks.h"
+#include <cstring>
+
+#include "convert/forward_search.h"
+#include "convert/html_tags.h"
 #include "convert/markup_set.h"
 #include "convert/reading_filters.h"
+#include "convert/ruby_steps.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
 namespace {
 
-enum class End { closed, textEnded };
-
 // The HTML notation's fixed lengths, counted from the '<' of each part.
 constexpr Pos kHtmlMiddleLength = 20;
 constexpr Pos kHtmlCloseLast = 22;
-
-void writeAndCapture(Converter& cv, std::uint8_t b, bool write) {
-  if (write) cv.write(b);
-  cv.store.captureByte(b);
-}
 
 // Captures the base from p, written only when the base takes the place of
 // the ruby or markup is written again; its bytes are never converted. The
@@ -51,162 +48,141 @@ End captureBase(Converter& cv, Notation notation) {
   }
 }
 
-// A case of the reading capture for one two-byte character: true when it
-// wrote and captured the character, with p left on its last byte.
-// `readingStart` is the position of the reading's first byte.
-using ReadingStep = bool (*)(Converter&, Notation, Pos readingStart);
-
-// The HTML notation's parenthesis case stands between 々 and the kana marks
-// in the order of the cases; it concerns no mark, so all marks are tried
-// here, before it.
-bool iterationMarkInReading(Converter& cv, Notation notation, Pos readingStart) {
-  const MarkContext context = notation == Notation::paren ? MarkContext::parenReading : MarkContext::htmlReading;
-  return expandIterationMark(cv, context, readingStart);
-}
-
-bool dropParenInReading(Converter& cv, Notation notation, Pos) {
-  if (!cv.settings.dropParensInReading || notation != Notation::html) return false;
-  if (!cv.text.isPair(cv.p, text::kOpenParen) && !cv.text.isPair(cv.p, text::kCloseParen)) return false;
-  ++cv.p;  // （ or ）: neither written nor captured
-  return true;
-}
-
-bool newFormInReading(Converter& cv, Notation, Pos) {
-  if (!cv.settings.modernizeCharacters) return false;
-  putNewForm(cv.text, cv.p, true, cv.writer);
-  ++cv.p;
-  return true;
-}
-
-bool plainCharInReading(Converter& cv, Notation, Pos) {
-  cv.writer.putChar(cv.text, cv.p, true);
-  ++cv.p;
-  return true;
-}
-
-// The cases for a two-byte character of a reading that is written, in
-// order.
-constexpr ReadingStep kReadingChain[] = {
-    iterationMarkInReading,  // ／＼ ／″＼ 々々 々 ヽ ゝ ヾ ゞ
-    dropParenInReading,
-    newFormInReading,
-    plainCharInReading,
-};
-
-// Captures the reading from p. It is written, converted, when the reading
-// or markup is written, and captured unconverted otherwise. The paren
-// notation's reading ends at ） with p on its 0x6A, the HTML one at "</rt"
-// with p on the '/'.
-End captureReading(Converter& cv, Notation notation) {
-  const ConverterSettings& s = cv.settings;
-  const bool write = s.replaceByReading || s.htmlRuby;
-  const Pos readingStart = cv.p;
-  for (;;) {
-    if (notation == Notation::html && cv.text.matches(cv.p, "</rt")) {
-      cv.store.endReading();
-      ++cv.p;
-      return End::closed;
-    }
-    const std::uint8_t c = cv.byte();
-    if (c == '<' && s.dropTags) {
-      // The tag is skipped to its first '>', with no regard to nesting.
-      while (cv.byte() != '>') {
-        if (cv.byte() == 0) {
-          cv.store.endReading();
-          return End::textEnded;
-        }
-        ++cv.p;
-      }
-      ++cv.p;
-    } else if (text::isLeadByte(c)) {
-      if (notation == Notation::paren && cv.text.isPair(cv.p, text::kCloseParen)) {
-        cv.store.endReading();
-        ++cv.p;
-        return End::closed;
-      }
-      if (write) {
-        for (ReadingStep step : kReadingChain) {
-          if (step(cv, notation, readingStart)) break;
-        }
-      } else {
-        cv.store.captureByte(c);
-        ++cv.p;
-        if (cv.byte() != 0) cv.store.captureByte(cv.byte());
-      }
-      // On the last byte of the character: the next one, unless the text
-      // ended in place of its trail byte.
-      if (cv.byte() != 0) ++cv.p;
-    } else if (c == 0) {
-      cv.store.endReading();
-      return End::textEnded;
-    } else {
-      writeAndCapture(cv, c, write);
-      ++cv.p;
-    }
-  }
-}
-
-void endRuby(Converter& cv) {
-  cv.formatApplied = false;
-  cv.joinedBefore = false;
-}
-
-// The text ended inside the base or the markup before the reading: the
-// entry is forgotten and the scan ends.
-void abandonRuby(Converter& cv) {
-  cv.store.dropLastEntry();
-  cv.endScan();
-  endRuby(cv);
-}
-
 // From the first byte of the reading to the end of the ruby: the filters,
 // the reading, the closing markup and the after-reading steps.
 void finishRuby(Converter& cv, Notation notation) {
-  const ConverterSettings& s = cv.settings;
-  const bool dropped = filterReading(cv, notation);
-  bool textEnded = dropped ? cv.byte() == 0 : captureReading(cv, notation) == End::textEnded;
-
-  if (notation == Notation::html && !textEnded) {
+  const ReadingForm form = notation == Notation::paren ? ReadingForm::paren : ReadingForm::html;
+  ReadingEnd reading = readReading(cv, form);
+  if (notation == Notation::html && !reading.textEnded) {
     // The closing markup is skipped by its length; p was left on its '/'.
     const Pos last = cv.p - 1 + kHtmlCloseLast;
     if (last < cv.text.size()) {
       cv.p = last;
     } else {
-      textEnded = true;
+      reading.textEnded = true;
     }
   }
-  if (textEnded) cv.endScan();
+  if (reading.textEnded) cv.endScan();
+  closeRuby(cv, notation, reading);
+}
 
-  if (s.htmlRuby) {
-    cv.write(markupSetOf(cv.currentMarkupSet).close);
-  } else if (!dropped) {
-    applyKatakanaFormat(cv);
+// How the text from `at` agrees with `bytes`: all of them, all up to the
+// end of the text, or not.
+enum class Agreement { whole, cut, differs };
+
+Agreement agreement(const TextView& text, Pos at, std::string_view bytes) {
+  const auto length = static_cast<Pos>(bytes.size());
+  if (at + length <= text.size()) {
+    return std::memcmp(text.data() + at, bytes.data(), bytes.size()) == 0 ? Agreement::whole : Agreement::differs;
   }
-  cv.write(s.readingSuffix);
-  if (!dropped) decideLearning(cv, notation, textEnded);
-  endRuby(cv);
+  for (Pos q = at; q < text.size(); ++q) {
+    if (text.data()[q] != static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(q - at)])) return Agreement::differs;
+  }
+  return Agreement::cut;
+}
+
+// The outcome of one step of the fixed-form test: the part has the form and
+// the test goes on at `next`; the text ended inside it, the form holding so
+// far; or the part does not have the form.
+struct Step {
+  enum { goesOn, cut, differs } outcome;
+  Pos next = 0;
+};
+
+// The opening: "<ruby" and '>' or white space, the tag's first '>' where the
+// opening skip puts it, then "<rb>"; `next` is where the skip puts the base.
+Step fixedOpening(const TextView& text, Pos lt) {
+  if (lt + 5 >= text.size()) return {Step::cut};
+  const std::uint8_t after = text.at(lt + 5);
+  Pos base = 0;
+  if (after == '>') {
+    base = lt + 10;
+  } else if (isHtmlSpace(after)) {
+    base = text.matches(lt + 13, "fur") ? lt + 27 : lt + 29;
+  } else {
+    return {Step::differs};
+  }
+  const Pos gt = base - 5;
+  for (Pos q = lt + 5; q < gt; ++q) {
+    if (q >= text.size()) return {Step::cut};
+    if (text.at(q) == '>') return {Step::differs};
+  }
+  switch (agreement(text, gt, "><rb>")) {
+    case Agreement::whole: return {Step::goesOn, base};
+    case Agreement::cut: return {Step::cut};
+    case Agreement::differs: return {Step::differs};
+  }
+  return {Step::differs};
+}
+
+// The base, as its capture walks it, to the "</rb" that ends it. A ruby tag
+// in it, or a '<' taken as the trail byte of a character, is not the form:
+// the reader would read across it.
+Step fixedBase(const TextView& text, Pos from) {
+  for (Pos q = from;;) {
+    const Pos lt = findByte(text, q, '<');
+    if (lt >= text.size()) return {Step::cut};
+    if (isTrailByteAt(text, q, lt)) return {Step::differs};
+    if (text.matches(lt, "</rb")) return {Step::goesOn, lt};
+    if (isRubyTagAt(text, lt)) return {Step::differs};
+    q = lt + 1;
+  }
+}
+
+// The reading, as its capture walks it (tags skipped to their first '>'
+// with dropTags on), to the "</rt" that ends it. No ruby tag may stand in
+// it, nor in a tag that the capture skips.
+Step fixedReading(const TextView& text, Pos from, bool dropTags) {
+  for (Pos q = from;;) {
+    const Pos lt = findByte(text, q, '<');
+    if (lt >= text.size()) return {Step::cut};
+    if (isTrailByteAt(text, q, lt)) return {Step::differs};
+    if (text.matches(lt, "</rt")) return {Step::goesOn, lt};
+    if (isRubyTagAt(text, lt)) return {Step::differs};
+    q = lt + 1;
+    if (!dropTags) continue;
+    for (; text.at(q) != '>'; ++q) {
+      if (q >= text.size()) return {Step::cut};
+      if (text.at(q) == '<' && (isRubyTagAt(text, q) || text.matches(q, "</rt"))) return {Step::differs};
+    }
+    ++q;
+  }
 }
 
 }  // namespace
 
+bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
+  const TextView& text = cv.text;
+  const MarkupSet& markup = markupSetOf(Notation::html);
+  const Step opening = fixedOpening(text, lt);
+  if (opening.outcome != Step::goesOn) return opening.outcome == Step::cut;
+  const Step base = fixedBase(text, opening.next);
+  if (base.outcome != Step::goesOn) return base.outcome == Step::cut;
+  switch (agreement(text, base.next, markup.middle)) {
+    case Agreement::whole: break;
+    case Agreement::cut: return true;
+    case Agreement::differs: return false;
+  }
+  const Step reading = fixedReading(text, base.next + kHtmlMiddleLength, cv.settings.dropTags != 0);
+  if (reading.outcome != Step::goesOn) return reading.outcome == Step::cut;
+  // The two closes differ only in their last letters.
+  static constexpr auto kUpperCaseClose = text::spell("</rt><rp>", text::kCloseParen, "</rp></RUBY>");
+  return agreement(text, reading.next, markup.close) != Agreement::differs ||
+         agreement(text, reading.next, kUpperCaseClose) != Agreement::differs;
+}
+
 void readParenRuby(Converter& cv) {
   const ConverterSettings& s = cv.settings;
-  const MarkupSet& markup = markupSetOf(Notation::paren);
-  cv.currentMarkupSet = Notation::paren;
   cv.p += 3;  // past "!R>"
-  cv.store.beginEntry();
-  cv.write(s.readingPrefix);
-  if (s.htmlRuby) cv.write(markup.open);
-
+  openRuby(cv, Notation::paren);
   if (captureBase(cv, Notation::paren) == End::textEnded) return abandonRuby(cv);
-  if (s.htmlRuby) cv.write(markup.middle);
+  if (s.htmlRuby) cv.write(markupSetOf(Notation::paren).middle);
   ++cv.p;
   finishRuby(cv, Notation::paren);
 }
 
 void readHtmlRuby(Converter& cv) {
   const ConverterSettings& s = cv.settings;
-  const MarkupSet& markup = markupSetOf(Notation::html);
   const Pos lt = cv.p - 1;
   noteJoinBefore(cv, lt);
 
@@ -224,14 +200,10 @@ void readHtmlRuby(Converter& cv) {
     return endRuby(cv);
   }
 
-  cv.currentMarkupSet = Notation::html;
-  cv.store.beginEntry();
-  cv.write(s.readingPrefix);
-  if (s.htmlRuby) cv.write(markup.open);
-
+  openRuby(cv, Notation::html);
   cv.p = base;
   if (captureBase(cv, Notation::html) == End::textEnded) return abandonRuby(cv);
-  if (s.htmlRuby) cv.write(markup.middle);
+  if (s.htmlRuby) cv.write(markupSetOf(Notation::html).middle);
   const Pos reading = cv.p + kHtmlMiddleLength;
   if (reading > cv.text.size()) return abandonRuby(cv);
   cv.p = reading;

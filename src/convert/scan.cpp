@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/auto_annotate.h"
+#include "convert/html_ruby_reader.h"
 #include "convert/iteration_marks.h"
 #include "convert/katakana.h"
 #include "convert/notes.h"
@@ -153,18 +154,19 @@ void copyPlainRun(Converter& cv, const ScanPlan& plan) {
 }
 
 void markupPosition(Converter& cv) {
+  const Pos lt = cv.p;
   ++cv.p;
   switch (markupAt(cv.text, cv.p)) {
     case Markup::parenRuby:
-      readParenRuby(cv);
-      break;
+      return readParenRuby(cv);
     case Markup::htmlRuby:
-      readHtmlRuby(cv);
+      if (hasFixedHtmlForm(cv, lt)) return readHtmlRuby(cv);
+      if (readRubyElement(cv)) return;
       break;
     case Markup::tag:
-      passTag(cv);
       break;
   }
+  passTag(cv);
 }
 
 // A byte that is neither '<' nor a lead byte (nor the end of the text).
@@ -187,7 +189,38 @@ void oneBytePosition(Converter& cv) {
   }
 }
 
-bool isImageTag(const Converter& cv) { return cv.text.matches(cv.p + 1, "img "); }
+// An image tag at p that the character chain may take: one that ends.
+bool isImageTag(Converter& cv) {
+  return cv.text.matches(cv.p + 1, "img ") && !cv.tagsNeverEnd && cv.nextTagEnd.next(cv.text, cv.p) < cv.text.size();
+}
+
+// Walks the tag whose '<' stands before `afterLt` as the tag pass does:
+// the byte after the '<' unexamined, a lead byte with its trail byte,
+// nesting of '<' outside comments. Calls `visit` at each position after the
+// first that is not a trail byte. Returns the position of the '>' that ends
+// the tag, or text.size() when the text ends first.
+template <class Visit>
+Pos walkTag(const text::TextView& text, Pos afterLt, Visit visit) {
+  if (text.at(afterLt) == 0) return text.size();
+  int depth = 1;
+  bool inComment = false;
+  for (Pos q = afterLt;;) {
+    ++q;
+    std::uint8_t c = text.at(q);
+    if (c == 0) return text.size();
+    visit(q);
+    if (c == '>' && text.at(q - 1) == '-' && text.at(q - 2) == '-') inComment = false;
+    if (c == '>' && !inComment && --depth <= 0) return q;
+    if (text::isLeadByte(c)) {
+      ++q;
+      c = text.at(q);
+      if (c == 0) return text.size();
+    }
+    // The byte tested here is the trail byte when a lead byte came before.
+    if (c == '-' && text.at(q - 1) == '-' && text.at(q - 2) == '!' && text.at(q - 3) == '<') inComment = true;
+    if (c == '<' && !inComment) ++depth;
+  }
+}
 
 }  // namespace
 
@@ -212,34 +245,20 @@ void checkSeparator(Converter& cv, Pos at) {
 }
 
 void passTag(Converter& cv) {
-  const bool keep = !cv.settings.dropTags;
-  const std::uint8_t first = cv.byte();
-  if (keep) {
-    cv.write('<');
-    if (first != 0) cv.write(first);
+  const text::TextView& text = cv.text;
+  const Pos lt = cv.p - 1;
+  const Pos end = cv.tagsNeverEnd ? text.size() : walkTag(text, cv.p, [](Pos) {});
+  if (end >= text.size()) {
+    // A tag that never ends is text, and so is every later one: they would
+    // not end either.
+    cv.tagsNeverEnd = true;
+    cv.p = lt;
+    return oneBytePosition(cv);
   }
-  if (first == 0) return cv.endScan();
-
-  cv.tagDepth = 1;
-  cv.inComment = false;
-  for (;;) {
-    ++cv.p;
-    std::uint8_t c = cv.byte();
-    if (c == 0) return cv.endScan();
-    if (keep) cv.write(c);
-    checkSeparator(cv, cv.p);
-    if (c == '>' && cv.byte(-1) == '-' && cv.byte(-2) == '-') cv.inComment = false;
-    if (c == '>' && !cv.inComment && --cv.tagDepth <= 0) return;
-    if (text::isLeadByte(c)) {
-      ++cv.p;
-      c = cv.byte();
-      if (c == 0) return cv.endScan();
-      if (keep) cv.write(c);
-    }
-    // The byte tested here is the trail byte when a lead byte came before.
-    if (c == '-' && cv.byte(-1) == '-' && cv.byte(-2) == '!' && cv.byte(-3) == '<') cv.inComment = true;
-    if (c == '<' && !cv.inComment) ++cv.tagDepth;
-  }
+  if (!cv.settings.dropTags) cv.write(std::string_view(reinterpret_cast<const char*>(text.data() + lt),
+                                                      static_cast<std::size_t>(end + 1 - lt)));
+  if (cv.settings.resetAtSeparator) walkTag(text, cv.p, [&cv](Pos q) { checkSeparator(cv, q); });
+  cv.p = end;
 }
 
 void scanText(Converter& cv) {

@@ -99,7 +99,8 @@ TEST(Notation, PlainCharacters) {
       // Image tags reach the chain while annotation is on.
       {"image tag dropped", "a<img src=x.png>b", {"-D"}, "ab"},
       {"image tag kept with T off", "a<img src=x>b", {"-D", "-T"}, "a<img src=x>b"},
-      {"image tag open at the end", "a<img src", {"-D"}, "a"},
+      {"image tag that never ends is text", "a<img src", {"-D"}, "a<img src"},
+      {"image tag that never ends is text with T off", "a<img src", {"-D", "-T"}, "a<img src"},
       {"image tag is a tag with D off", "a<img src=x>b", {}, "ab"},
   };
   for (const Case& c : cases) check(c);

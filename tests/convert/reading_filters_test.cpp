@@ -53,10 +53,10 @@ TEST(ReadingFilters, DropRubies) {
       {"a reading that is not only marks", sj("<!R>本（・ほ・）"), {}, sj("・ほ・"), pairs({{"本", "・ほ・"}})},
       {"a dropped ruby keeps the text after it", sj("<!R>本（・）と<!R>字（じ）"), {}, sj("本とじ"),
        pairs({{"字", "じ"}})},
-      // The HTML search for the closer steps by characters: a '<' that is
-      // taken as a trail byte is stepped over, and with no other "</rt" the
-      // search reaches the end of the text.
-      {"HTML search by characters", html(sj("本"), "x\x81") + sj("後"), {"-Qx\x81"}, sj("本"), {}},
+      // A '<' that would be taken as a trail byte leaves the fixed form: the
+      // element is read as HTML, where a lead byte before a '<' stands
+      // alone, so the mark is the whole reading and the text after it stays.
+      {"lead byte before the reading's close", html(sj("本"), "x\x81") + sj("後"), {"-Qx\x81"}, sj("本後"), {}},
       {"paren search by bytes", sj("<!R>本（") + "x\x81" + sj("）後"), {"-Qx\x81"}, sj("本後"), {}},
       {"marks without their closer are a reading", sj("<!R>本（・・"), {}, sj("・・"), pairs({{"本", "・・"}})},
   };

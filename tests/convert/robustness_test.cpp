@@ -75,7 +75,7 @@ class FixtureCuts : public Robustness,
 
 TEST_P(FixtureCuts, FixturesCutAtEveryOffset) {
   const auto fixtures = allFixtures();
-  ASSERT_GE(fixtures.size(), 21u) << "both fixture folders are read";
+  ASSERT_GE(fixtures.size(), 24u) << "both fixture folders are read";
   const auto& [options, share] = GetParam();
   const auto settings = testing::settingsFrom(options);
   for (const auto& name : fixtures) {
@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, FixtureCuts,
 TEST_F(Robustness, HostileTexts) {
   const std::string patterns[] = {
       "\x81", "\xFD\xFE\xFF", "<", "<ruby", "<!R>", testing::sj("／＼"), testing::sj("ゝ"),
-      "<!--", "-->", "<img ", "\r",
+      "<!--", "-->", "<img ", "\r", "<ruby>", "<ruby><rt>", "<ruby>a<rt>", "</ruby>", "<rt>", "<rtc>",
+      "<ruby>\x81<rt>", "<ruby><rt></ruby>",
   };
   for (const auto& options : kOptionSets) {
     const auto settings = testing::settingsFrom(options);
@@ -105,6 +106,26 @@ TEST_F(Robustness, HostileTexts) {
       std::string text;
       while (text.size() < 4096) text += pattern;
       for (std::size_t cut = 0; cut < 8; ++cut) convertPiece(text.substr(cut), settings, *store);
+    }
+  }
+}
+
+// HTML ruby elements of every form, and markup that is none, cut at every
+// byte from either end.
+TEST_F(Robustness, ElementFormsCutAtEveryOffset) {
+  const std::string page = testing::sj(
+      "前<ruby>漢字<rt>かんじ</rt></ruby>の<ruby><rb>晩御飯</rb><rp>(</rp><rt>ばんごはん</rt><rp>)</rp></ruby>"
+      "<ruby>脆<rt>ぜい</rt>弱<rt>じゃく</rt></ruby>性<ruby>本須　麗乃<rp>（</rp><rt>もとすうらの</rt><rp>）</rp></ruby>"
+      "<ruby><span class=\"under\">約</span><rt>やく</rt></ruby><ruby>漢字<rtc><rt>かんじ</rt></rtc></ruby>"
+      "<ruby class=\"r\">\n<RB>青空</RB><Rt lang=ja >あお／＼</rT ></Ruby><ruby>東<rt>とう<rb>京<rt>きょう</RUBY>"
+      "<ruby><img src=\"g.png\"><rt>がいじ</rt></ruby>々<ruby>本<rt>ママ</rt></ruby><ruby>式<rt>1<2</rt></ruby>"
+      "<ruby>漢<rt>かん<ruby>字<rt>じ</rt></ruby></rt></ruby><ruby>無<rt></rt></ruby><ruby>無</ruby>"
+      "<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>／＼<rubyx>a<!-- b > c 3<5 x<y");
+  for (const auto& options : kOptionSets) {
+    const auto settings = testing::settingsFrom(options);
+    for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+      convertPiece(std::string_view(page).substr(0, cut), settings, *store);
+      convertPiece(std::string_view(page).substr(cut), settings, *store);
     }
   }
 }

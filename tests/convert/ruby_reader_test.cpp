@@ -60,12 +60,13 @@ TEST(RubyReader, Output) {
        pairs({{"漢字", "かんじ"}})},
       {"29-byte opening", html("漢字", "かんじ", "<ruby class=\"rubyreader\"><rb>"), {}, sj("かんじ"),
        pairs({{"漢字", "かんじ"}})},
-      {"fur at bytes 13-15 means 27 bytes", html("漢字", "かんじ", "<ruby class=\"furi\"><rb>"), {}, sj("かんじ"),
-       pairs({{"", "かんじ"}})},
-      {"rubyx opens HTML ruby", html("漢字", "かんじ", "<rubyx title=\"abcdefghi\"><rb>"), {}, sj("かんじ"),
-       pairs({{"漢字", "かんじ"}})},
-      {"closing skipped by its length", sj("<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></rubyxyz"), {},
-       sj("じyz"), pairs({{"字", "じ"}})},
+      // Openings and closes of other lengths are no fixed form; they are read
+      // as HTML elements, or as tags when they are none.
+      {"fur at bytes 13-15 with a shorter opening", html("漢字", "かんじ", "<ruby class=\"furi\"><rb>"), {},
+       sj("かんじ"), pairs({{"漢字", "かんじ"}})},
+      {"rubyx is a tag", html("漢字", "かんじ", "<rubyx title=\"abcdefghi\"><rb>"), {}, sj("漢字（かんじ）")},
+      {"a close of another length with no </ruby>",
+       sj("<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></rubyxyz"), {}, sj("字（じ）</rubyxyz")},
 
       // The base is never converted; the reading is.
       {"tags in the base are kept", sj("<!R>漢<b>字</b>（かんじ）"), {"-R"}, sj("漢<b>字</b>"),
@@ -126,19 +127,22 @@ testing::Conversion convertExactly(std::string_view bytes, const std::vector<std
 }
 
 // A ruby cut at every byte: nothing is learned until the reading has begun;
-// from then on the reading so far is written and learned.
+// from then on the reading so far is written and learned. Cut before its
+// opening is whole ("<!R>", "<ruby"), the markup is a tag that never ends,
+// which is text.
 TEST(RubyReader, CutAtEveryOffset) {
   struct Ruby {
     std::string markup;
-    std::size_t readingStart, readingEnd;
+    std::size_t openingLength, readingStart, readingEnd;
   };
   const std::string paren = sj("<!R>漢字（かんじ）");
-  const Ruby rubies[] = {{paren, 10, 16}, {kHtml, 34, 40}};
+  const Ruby rubies[] = {{paren, 4, 10, 16}, {kHtml, 5, 34, 40}};
   const std::string before = sj("前");
   for (const Ruby& ruby : rubies) {
     for (std::size_t k = 0; k <= ruby.markup.size(); ++k) {
       const std::string text = before + ruby.markup.substr(0, k);
       std::string reading;
+      if (k < ruby.openingLength) reading = ruby.markup.substr(0, k);
       if (k >= ruby.readingStart) reading = ruby.markup.substr(ruby.readingStart, k - ruby.readingStart);
       if (k >= ruby.readingEnd) reading = sj("かんじ");
       // A paren reading cut after the lead byte of ） takes that byte.
