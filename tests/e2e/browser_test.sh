@@ -34,16 +34,29 @@ stop_browser() {
   [ -z "$browser_pid" ] || { kill -- "-$browser_pid" && wait "$browser_pid"; } 2>/dev/null || true
 }
 at_exit stop_browser
-setsid "$browser" --no-sandbox --user-data-dir="$scratch/profile" --no-first-run --disable-gpu \
-  --disable-extensions --window-size=1200,900 "file://$page" >"$scratch/browser.log" 2>&1 &
-browser_pid=$!
+# start_browser: starts Chromium on the page; sets $window to its window,
+# or leaves it empty when Chromium ended or showed none in 30 seconds.
+start_browser() {
+  rm -rf "$scratch/profile"
+  setsid "$browser" --no-sandbox --user-data-dir="$scratch/profile" --no-first-run --disable-gpu \
+    --disable-extensions --window-size=1200,900 "file://$page" >>"$scratch/browser.log" 2>&1 &
+  browser_pid=$!
+  window=
+  for _ in {1..300}; do
+    window=$(xdotool search --onlyvisible --class chromium 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$browser_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  stop_browser
+  browser_pid=
+}
 
-window=
-for _ in {1..300}; do
-  window=$(xdotool search --onlyvisible --class chromium 2>/dev/null | head -n 1 || true)
+# A browser that ends at once now and then starts the next time.
+for attempt in 1 2 3; do
+  start_browser
   [ -n "$window" ] && break
-  if ! kill -0 "$browser_pid" 2>/dev/null; then break; fi
-  sleep 0.1
+  echo "Chromium showed no window (attempt $attempt)" >>"$scratch/browser.log"
 done
 if [ -z "$window" ]; then
   echo "SKIPPED: Chromium did not start on $DISPLAY; its last messages:"
