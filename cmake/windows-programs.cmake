@@ -9,6 +9,7 @@ kanaro_layer_library(kanaro_platform platform
   src/platform/win32/text_encoding.cpp
   src/platform/win32/command_line.cpp
   src/platform/win32/hand_off.cpp
+  src/platform/win32/files.cpp
   src/platform/win32/win32_platform.cpp
   src/platform/win32/framework.cpp
   src/platform/clipboard_formats.cpp

@@ -48,7 +48,6 @@ MemoryPlatform::MemoryPlatform(const FuzzInput& input)
 MemoryPlatform::~MemoryPlatform() {
   // A run always closes what it opened; this only matters if it threw.
   if (output_.file) closeSink(output_);
-  if (list_.file) closeSink(list_);
   if (dictionary_) std::fclose(dictionary_);
 }
 
@@ -97,17 +96,45 @@ std::FILE* MemoryPlatform::openDictionary(const std::string& path) {
   return dictionary_;
 }
 
-std::FILE* MemoryPlatform::openList(const std::string& path) {
-  return path.empty() || list_.file ? nullptr : openSink(list_);
-}
-
 bool MemoryPlatform::closeFile(std::FILE* file) {
-  if (file == list_.file) {
-    list = closeSink(list_);
-    return true;
-  }
   if (file == dictionary_) dictionary_ = nullptr;
   return std::fclose(file) == 0;
+}
+
+namespace {
+
+class NoLock final : public platform::FileLock {};
+
+class MemoryReplacement final : public platform::FileReplacement {
+ public:
+  explicit MemoryReplacement(std::optional<std::string>& list) : list_(list) {}
+  bool write(const std::uint8_t* data, std::size_t length) override {
+    bytes_.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  }
+  bool commit() override {
+    list_ = std::move(bytes_);
+    return true;
+  }
+
+ private:
+  std::optional<std::string>& list_;
+  std::string bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::FileLock> MemoryPlatform::lockFile(const std::string&) {
+  return std::make_unique<NoLock>();
+}
+
+std::unique_ptr<platform::FileReplacement> MemoryPlatform::replaceFile(const std::string& path) {
+  if (path.empty()) return nullptr;
+  return std::make_unique<MemoryReplacement>(list);
+}
+
+bool MemoryPlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
+  return outputPath == path;
 }
 
 bool MemoryPlatform::runHandOff(int, const std::string&, bool) {

@@ -56,13 +56,18 @@ class MemoryPlatform final : public platform::Platform {
   std::FILE* openOutput(const std::string& path) override;
   bool closeOutput(std::FILE* file) override;
   std::FILE* openDictionary(const std::string& path) override;
-  std::FILE* openList(const std::string& path) override;
   bool closeFile(std::FILE* file) override;
+  // Nothing else runs: every lock is had at once.
+  std::unique_ptr<platform::FileLock> lockFile(const std::string& path) override;
+  // The list, collected in memory and kept in `list` when it is committed.
+  std::unique_ptr<platform::FileReplacement> replaceFile(const std::string& path) override;
+  // Files in memory are the same when their paths are.
+  bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
   std::vector<std::string> messages;
   std::optional<std::string> output;  // once the output was closed
-  std::optional<std::string> list;    // once the list file was closed
+  std::optional<std::string> list;    // once the list file was committed
   int handOffs = 0;
 
  private:
@@ -79,7 +84,6 @@ class MemoryPlatform final : public platform::Platform {
   std::unique_ptr<std::uint8_t[]> text_;
   std::unique_ptr<std::uint8_t[]> fragment_;
   Sink output_;
-  Sink list_;
   std::FILE* dictionary_ = nullptr;
 };
 

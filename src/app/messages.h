@@ -10,6 +10,9 @@ inline constexpr std::string_view kNoClipboardText = "クリップボードの�
 inline constexpr std::string_view kDictionaryNotOpened = "辞書ファイルをオープンすることができません";
 inline constexpr std::string_view kOutputNotOpened = "出力ファイルをオープンすることができません";
 inline constexpr std::string_view kOutputNotWritten = "出力ファイルに書き込むことができません";
+inline constexpr std::string_view kOutputIsDictionary = "出力ファイルが辞書ファイルと同じです";
+inline constexpr std::string_view kListNotWritten = "リストファイルに書き込むことができません";
+inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
 inline constexpr std::string_view kListOverflow = "※ルビが多すぎたため、 リストを最後まで出力できませんでした";
 inline constexpr std::string_view kCompleted = "変換が完了しました";
 

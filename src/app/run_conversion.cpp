@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -31,6 +32,85 @@ class Status {
   int value_ = kDone;
 };
 
+// The clipboard, closed at the step the run names or, when the run is
+// cut short, on the way out.
+class ClipboardSession {
+ public:
+  explicit ClipboardSession(platform::Platform& platform) : platform_(platform) {}
+  ~ClipboardSession() { close(); }
+  ClipboardSession(const ClipboardSession&) = delete;
+  ClipboardSession& operator=(const ClipboardSession&) = delete;
+  void opened() { open_ = true; }
+  void close() {
+    if (open_) platform_.closeClipboard();
+    open_ = false;
+  }
+
+ private:
+  platform::Platform& platform_;
+  bool open_ = false;
+};
+
+// A file the platform opened, closed through it on every way out.
+class OpenFile {
+ public:
+  using Closer = bool (platform::Platform::*)(std::FILE*);
+  OpenFile(platform::Platform& platform, std::FILE* file, Closer closer)
+      : platform_(platform), file_(file), closer_(closer) {}
+  ~OpenFile() { close(); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  std::FILE* get() const { return file_; }
+  bool close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    return file == nullptr || (platform_.*closer_)(file);
+  }
+
+ private:
+  platform::Platform& platform_;
+  std::FILE* file_;
+  Closer closer_;
+};
+
+// The list file's bytes go into the platform's replacement file.
+class ReplacementSink : public text::ByteSink {
+ public:
+  explicit ReplacementSink(platform::FileReplacement& file) : file_(file) {}
+  bool write(const std::uint8_t* data, std::size_t length) override { return file_.write(data, length); }
+
+ private:
+  platform::FileReplacement& file_;
+};
+
+// The locks of the run's dictionary and list paths, taken one path at a
+// time in a fixed order so that two runs naming the same two files the
+// other way round cannot wait for each other.
+class RunLocks {
+ public:
+  // Locks each of `paths`; the ones whose lock could not be had are
+  // remembered.
+  void take(platform::Platform& platform, std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    for (const std::string& path : paths) {
+      if (std::unique_ptr<platform::FileLock> lock = platform.lockFile(path)) {
+        locks_.push_back(std::move(lock));
+      } else {
+        missing_.push_back(path);
+      }
+    }
+  }
+  bool held(const std::string& path) const {
+    return std::find(missing_.begin(), missing_.end(), path) == missing_.end();
+  }
+  void release() { locks_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<platform::FileLock>> locks_;
+  std::vector<std::string> missing_;
+};
+
 // Under '8' the values of the text options are UTF-8 (the terminal's);
 // the rules take them in the text's own code page 932 form. A value that
 // is not UTF-8 is taken as code page 932 bytes, as without '8'.
@@ -46,9 +126,7 @@ void convertTextOptions(ConverterSettings& settings, text::Utf8Text& utf8) {
   for (std::string& mark : settings.markList) convert(mark);
 }
 
-}  // namespace
-
-int runConversion(platform::Platform& platform, const std::vector<std::string>& arguments) {
+int runSteps(platform::Platform& platform, const std::vector<std::string>& arguments) {
   Status status;
   ConverterSettings settings;
   parseCommandLine(arguments, settings);
@@ -63,40 +141,62 @@ int runConversion(platform::Platform& platform, const std::vector<std::string>& 
     convertTextOptions(settings, *utf8);
   }
 
+  ClipboardSession clipboardSession(platform);
   if (!platform.openClipboard()) {
     platform.showMessage(messages::kClipboardNotOpened);
     status.endedEarly();
     return status.value();
   }
+  clipboardSession.opened();
   const auto clipboard =
       platform.clipboardText({.utf8 = settings.utf8Text != 0, .html = settings.clipboardHtml != 0});
   if (!clipboard) {
     platform.showMessage(messages::kNoClipboardText);
-    platform.closeClipboard();
+    clipboardSession.close();
     status.endedEarly();
     return status.value();
   }
 
+  // The output never takes the place of the dictionary or the list file
+  // (as when "-I dic.txt" makes dic.txt the output path).
+  if ((settings.readDictionary && platform.outputIsFile(settings.outputPath, settings.dictionaryPath)) ||
+      (settings.writeList && platform.outputIsFile(settings.outputPath, settings.listPath))) {
+    platform.showMessage(messages::kOutputIsDictionary);
+    clipboardSession.close();
+    status.endedEarly();
+    return status.value();
+  }
+
+  // Runs that share these files take turns, from before the dictionary is
+  // read until the list file is in place.
+  RunLocks locks;
+  std::vector<std::string> lockedPaths;
+  if (settings.readDictionary) lockedPaths.push_back(settings.dictionaryPath);
+  if (settings.writeList) lockedPaths.push_back(settings.listPath);
+  locks.take(platform, lockedPaths);
+
   if (settings.readDictionary) {
-    if (std::FILE* dictionary = platform.openDictionary(settings.dictionaryPath)) {
-      store::loadDictionary(*store, dictionary, utf8.get());
-      platform.closeFile(dictionary);
+    std::FILE* opened =
+        locks.held(settings.dictionaryPath) ? platform.openDictionary(settings.dictionaryPath) : nullptr;
+    if (opened) {
+      OpenFile dictionary(platform, opened, &platform::Platform::closeFile);
+      store::loadDictionary(*store, dictionary.get(), utf8.get());
     } else {
       platform.showMessage(messages::kDictionaryNotOpened);
       status.partlyFailed();
     }
   }
 
-  std::FILE* file = platform.openOutput(settings.outputPath);
-  if (!file) {
+  OpenFile output(platform, platform.openOutput(settings.outputPath), &platform::Platform::closeOutput);
+  if (!output.get()) {
     platform.showMessage(messages::kOutputNotOpened);
-    platform.closeClipboard();
+    clipboardSession.close();
     status.endedEarly();
     return status.value();
   }
   bool written;
   {
-    text::FileSink fileSink(file);
+    text::FileSink fileSink(output.get());
     text::TextView input(clipboard->data(), clipboard->size());
     text::Utf8Text::Input utf8Input;
     std::optional<text::Utf8Sink> utf8Sink;
@@ -117,7 +217,7 @@ int runConversion(platform::Platform& platform, const std::vector<std::string>& 
     written = out.flush() && markWritten;
     if (utf8Sink && !utf8Sink->finish()) written = false;
   }
-  written = platform.closeOutput(file) && written;
+  written = output.close() && written;
   if (!written) {
     // A cut-off output is not handed on; the list file is still written.
     platform.showMessage(messages::kOutputNotWritten);
@@ -125,22 +225,52 @@ int runConversion(platform::Platform& platform, const std::vector<std::string>& 
   }
 
   if (settings.writeList) {
+    // The list is written to a new file that replaces the old one only once
+    // it is complete: a failure at any point leaves the old file as it was.
     store::ListFileResult list;
-    if (std::FILE* listFile = platform.openList(settings.listPath)) {
-      list = store::writeListFile(*store, listFile, utf8.get());
-      if (!platform.closeFile(listFile)) list.complete = false;
+    bool replaced = false;
+    std::unique_ptr<platform::FileReplacement> file =
+        locks.held(settings.listPath) ? platform.replaceFile(settings.listPath) : nullptr;
+    if (file) {
+      ReplacementSink sink(*file);
+      if (utf8) {
+        text::Utf8Sink utf8Sink(sink, *utf8);
+        list = store::writeListFile(*store, utf8Sink);
+        if (!utf8Sink.finish()) list.complete = false;
+      } else {
+        list = store::writeListFile(*store, sink);
+      }
+      replaced = list.complete && file->commit();
+      file.reset();
     }
-    if (!list.opened || !list.complete) status.partlyFailed();
+    if (!replaced) {
+      platform.showMessage(messages::kListNotWritten);
+      status.partlyFailed();
+    }
     if (list.overflowReported) platform.showMessage(messages::kListOverflow);
   }
+  locks.release();
   if (store->overflowed()) status.partlyFailed();
 
-  platform.closeClipboard();
+  clipboardSession.close();
 
   if (written && settings.handOff != 0 && !platform.runHandOff(settings.handOff, settings.outputPath, utf8 != nullptr)) {
     status.partlyFailed();
   }
   return status.value();
+}
+
+}  // namespace
+
+int runConversion(platform::Platform& platform, const std::vector<std::string>& arguments) {
+  try {
+    return runSteps(platform, arguments);
+  } catch (const std::bad_alloc&) {
+    // Everything the run had open was closed on the way out; a list file
+    // begun is removed, the old one stays.
+    platform.showMessage(messages::kOutOfMemory);
+    return kEndedEarly;
+  }
 }
 
 }  // namespace kanaro::app

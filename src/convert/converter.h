@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ struct Converter {
 
   // A tag pass reached the end of the text: from there on every '<' that
   // opens no ruby is a character.
+  // The latest ruby element read as HTML rather than by the fixed form's
+  // lengths: the '>' of its "</ruby>", and its reading as it stands in the
+  // text when it was read there in one piece. An iteration mark right after
+  // it repeats that reading.
+  Pos elementRubyClose = -1;
+  std::optional<Range> elementRubyReading;
   bool tagsNeverEnd = false;
   // The next '>' and the next "</ruby>", remembered from one search to the
   // next, so that many openings with the same answer cost one search.

@@ -192,7 +192,7 @@ bool readsInPlace(const TextView& text, const std::vector<Range>& reading) {
 // are those the gathering would find.
 struct SimpleElement {
   Pos base = 0, baseEnd = 0;  // the base
-  Pos reading = 0;            // up to the '<' of </rt>
+  Pos reading = 0, readingEnd = 0;  // up to the '<' of </rt>
   Pos close = 0;              // the '<' of </ruby>
 };
 
@@ -225,10 +225,10 @@ std::optional<SimpleElement> simpleElementAt(const TextView& text, Pos lt) {
   q = pastParenPart(text, q);
   if (!hasTag(text, q, "<rt>")) return std::nullopt;
   e.reading = q + 4;
-  const Pos readingEnd = findByte(text, e.reading, '<');
+  e.readingEnd = findByte(text, e.reading, '<');
   // Read in place, the reading must end where its capture ends.
-  if (!hasTag(text, readingEnd, "</rt>") || isTrailByteAt(text, e.reading, readingEnd)) return std::nullopt;
-  q = pastParenPart(text, readingEnd + 5);
+  if (!hasTag(text, e.readingEnd, "</rt>") || isTrailByteAt(text, e.reading, e.readingEnd)) return std::nullopt;
+  q = pastParenPart(text, e.readingEnd + 5);
   if (!isRubyCloseAt(text, q)) return std::nullopt;
   e.close = q;
   return e;
@@ -253,6 +253,13 @@ void writeElementRuby(Converter& cv, Pos lt, std::string_view base, Converter& r
   closeRuby(cv, Notation::html, {end.dropped, false});
 }
 
+// Remembers the ruby just read, whose close p is on, for the iteration
+// marks that may follow it.
+void noteElementRuby(Converter& cv, std::optional<Range> reading) {
+  cv.elementRubyClose = cv.p;
+  cv.elementRubyReading = reading;
+}
+
 }  // namespace
 
 bool readRubyElement(Converter& cv) {
@@ -263,6 +270,7 @@ bool readRubyElement(Converter& cv) {
                                 static_cast<std::size_t>(simple->baseEnd - simple->base));
     cv.p = simple->reading;
     writeElementRuby(cv, lt, base, cv, ReadingForm::html, simple->close);
+    noteElementRuby(cv, Range{simple->reading, simple->readingEnd});
     return true;
   }
   const std::uint8_t after = text.at(lt + 5);
@@ -284,8 +292,10 @@ bool readRubyElement(Converter& cv) {
   const std::string_view base = cv.elementBase.size() == 1 ? bytesOf(text, cv.elementBase[0])
                                                            : join(text, cv.elementBase, {}, cv.joinedBase);
   if (readsInPlace(text, cv.elementReading)) {
-    cv.p = cv.elementReading[0].start;
+    const Range reading = cv.elementReading[0];
+    cv.p = reading.start;
     writeElementRuby(cv, lt, base, cv, ReadingForm::html, close);
+    noteElementRuby(cv, reading);
     return true;
   }
   // Otherwise the reading is read from a text of its own, after the '>' it
@@ -293,6 +303,7 @@ bool readRubyElement(Converter& cv) {
   Converter reading(cv.settings, cv.store, TextView(join(text, cv.elementReading, ">", cv.joinedReading)), cv.out);
   reading.p = 1;
   writeElementRuby(cv, lt, base, reading, ReadingForm::gathered, close);
+  noteElementRuby(cv, std::nullopt);
   return true;
 }
 

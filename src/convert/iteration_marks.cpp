@@ -142,6 +142,17 @@ std::optional<Pos> rubyCloseGap(const TextView& text, Pos p) {
   return std::nullopt;
 }
 
+// What the ruby rule repeats for the mark at p after the HTML ruby whose
+// close ends `gap` bytes before it. A ruby read as an HTML element gives
+// its reading where it stands; one whose reading stood in several pieces
+// gives nothing, and the mark stays as it is.
+std::optional<RepeatText> rubyRepeat(const Converter& cv, Pos gap) {
+  const Pos p = cv.p;
+  if (p - gap - 1 != cv.elementRubyClose) return rubyRule(cv.text, p, gap);
+  if (!cv.elementRubyReading) return std::nullopt;
+  return RepeatText{*cv.elementRubyReading, {p - gap, p}};
+}
+
 // What ／＼ repeats in plain text; nothing when it follows an HTML ruby
 // whose reading is not written, where it can only stay as it is.
 std::optional<RepeatText> kunojiTextInPlain(const Site& site) {
@@ -152,7 +163,7 @@ std::optional<RepeatText> kunojiTextInPlain(const Site& site) {
   if (followsKatakanaRun(text, p, s)) return RepeatText{katakanaRunRule(text, p), {}};
   if (const auto gap = rubyCloseGap(text, p)) {
     if (s.replaceByReading == 0) return std::nullopt;
-    return rubyRule(text, p, *gap);
+    return rubyRepeat(site.cv, *gap);
   }
   // Three characters when a small kana ends the word (いちゃ, （笑）) or it
   // ends in り (ばかり); two otherwise.
@@ -256,16 +267,16 @@ bool repeatVoicedKunoji(Site& site) {
   const bool threeChars = smallKanaAt(text, p - 2, s) || smallKanaAt(text, p - 4, s) ||
                           (!site.inReading() && text.isPair(p - 2, text::kHiraganaRi));
   const std::optional<Pos> gap = site.inReading() ? std::nullopt : rubyCloseGap(text, p);
+  std::optional<RepeatText> ruby;
   if (threeChars) {
     voiceThreeChars(site, p - 6, p - 4, p - 2);
-  } else if (gap && s.replaceByReading == 0) {
+  } else if (gap && (s.replaceByReading == 0 || !(ruby = rubyRepeat(cv, *gap)))) {
     keepMark(site, static_cast<Pos>(kVoicedKunoji.size()));
     return true;
   } else if (gap) {
     // After an HTML ruby every character of its reading is voiced.
-    const RepeatText ruby = rubyRule(text, p, *gap);
-    repeatVoicedRange(site, ruby.text);
-    repeatVoicedRange(site, ruby.gap);
+    repeatVoicedRange(site, ruby->text);
+    repeatVoicedRange(site, ruby->gap);
   } else {
     voiceTwoChars(site, p - 4, p - 2);
   }
@@ -280,11 +291,13 @@ bool repeatKanjiPair(Site& site) {
   RepeatText text{{fixedStart(p - 4, site.bound), p}, {}};
   if (!site.inReading()) {
     if (const auto gap = rubyCloseGap(cv.text, p)) {
-      if (cv.settings.replaceByReading == 0) {
+      const std::optional<RepeatText> ruby =
+          cv.settings.replaceByReading == 0 ? std::nullopt : rubyRepeat(cv, *gap);
+      if (!ruby) {
         keepMark(site, static_cast<Pos>(kKanjiPair.size()));
         return true;
       }
-      text = rubyRule(cv.text, p, *gap);
+      text = *ruby;
     }
   }
   repeat(site, text, false);
@@ -299,11 +312,14 @@ bool repeatKanji(Site& site) {
   const Pos p = cv.p;
   RepeatText text{{fixedStart(p - 2, site.bound), p}, {}};
   if (!site.inReading() && followsRubyClose(cv.text, p, 0)) {
-    if (cv.settings.expandKunoji == 0 || cv.settings.replaceByReading == 0) {
+    const std::optional<RepeatText> ruby = cv.settings.expandKunoji == 0 || cv.settings.replaceByReading == 0
+                                               ? std::nullopt
+                                               : rubyRepeat(cv, 0);
+    if (!ruby) {
       keepMark(site, static_cast<Pos>(kKanjiMark.size()));
       return true;
     }
-    text = rubyRule(cv.text, p, 0);
+    text = *ruby;
   }
   repeat(site, text, false);
   cv.p += static_cast<Pos>(kKanjiMark.size()) - 1;

@@ -92,6 +92,8 @@ struct Step {
 // The opening: "<ruby" and '>' or white space, the tag's first '>' where the
 // opening skip puts it, then "<rb>"; `next` is where the skip puts the base.
 Step fixedOpening(const TextView& text, Pos lt) {
+  // The fixed form opens in lower case; "<RUBY" and the like are read as HTML.
+  if (!text.matches(lt + 1, "ruby")) return {Step::differs};
   if (lt + 5 >= text.size()) return {Step::cut};
   const std::uint8_t after = text.at(lt + 5);
   Pos base = 0;

@@ -8,6 +8,7 @@
 
 #include "convert/auto_annotate.h"
 #include "convert/html_ruby_reader.h"
+#include "convert/html_tags.h"
 #include "convert/iteration_marks.h"
 #include "convert/katakana.h"
 #include "convert/notes.h"
@@ -229,7 +230,7 @@ Markup markupAt(const text::TextView& text, Pos afterLt) {
       text.at(afterLt + 2) == '>') {
     return Markup::parenRuby;
   }
-  if (text.matches(afterLt, "ruby")) return Markup::htmlRuby;
+  if (matchesIgnoringCase(text, afterLt, "ruby")) return Markup::htmlRuby;
   return Markup::tag;
 }
 

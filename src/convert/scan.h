@@ -29,7 +29,7 @@ void passTag(Converter& cv);
 // What a '<' opens, judged from the bytes after it.
 enum class Markup { parenRuby, htmlRuby, tag };
 // `afterLt` is the position after the '<'. "!R>" or "!r>" opens the paren
-// notation, "ruby" (lower case, anything after it) the HTML notation, which
+// notation, "ruby" (in any case, anything after it) the HTML notation, which
 // the scan reads as a ruby of the fixed form, as another HTML ruby element,
 // or, when it is neither, as a tag.
 Markup markupAt(const text::TextView& text, Pos afterLt);

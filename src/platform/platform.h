@@ -2,9 +2,11 @@
 // implementation on POSIX, one on Win32; tests use a recording fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,26 @@ struct ClipboardRequest {
   bool utf8 = false;
   // The HTML a browser put there, when there is one, rather than the text.
   bool html = false;
+};
+
+// An exclusive lock that runs sharing a file take in turn; held until the
+// object goes.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// A new file that takes the place of an old one only once it is complete.
+// Until commit succeeds the old file is as it was; an object that goes
+// without a successful commit removes the new file.
+class FileReplacement {
+ public:
+  virtual ~FileReplacement() = default;
+  // Appends the bytes to the new file; false when not all were written.
+  virtual bool write(const std::uint8_t* data, std::size_t length) = 0;
+  // Flushes the new file to the disk and puts it in the old one's place;
+  // false when any of that failed, and then nothing has changed.
+  virtual bool commit() = 0;
 };
 
 class Platform {
@@ -50,17 +72,27 @@ class Platform {
     if (std::filesystem::is_directory(path, ignored)) return nullptr;
     return std::fopen(path.c_str(), "rb");
   }
-  // The list file, opened for binary writing (an existing file is emptied);
-  // null when it cannot be opened.
-  virtual std::FILE* openList(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
-  // Closes what openDictionary or openList gave; false when that failed.
+  // Closes what openDictionary gave.
   virtual bool closeFile(std::FILE* file) { return std::fclose(file) == 0; }
+
+  // Takes the lock that runs using the file at `path` (the dictionary or
+  // the list file) share, waiting at most a minute for a run that holds
+  // it; null when it could not be had in that time.
+  virtual std::unique_ptr<FileLock> lockFile(const std::string& path) = 0;
+  // Starts the file that is to replace `path` (a symbolic link there is
+  // followed, its target replaced); null when it cannot be created.
+  virtual std::unique_ptr<FileReplacement> replaceFile(const std::string& path) = 0;
+  // True when the output, opened for `outputPath`, would be the file at
+  // `path`: the same file by whatever spelling or link, or, while neither
+  // exists, the same path.
+  virtual bool outputIsFile(const std::string& outputPath, const std::string& path) = 0;
 
   // Hands the closed output file on: handOff 1 starts Txt2Clip.exe with the
   // path as its only argument, handOff 2 starts tclip.exe with the file's
-  // bytes on its standard input. Waits for the tool and ignores its result.
-  // With `utf8` the file is UTF-8 and the tool is told so. False when the
-  // tool could not be started.
+  // bytes on its standard input. Waits for the tool at most 30 seconds and
+  // ignores its result. With `utf8` the file is UTF-8 and the tool is told
+  // so. False when the tool could not be started or was ended because it
+  // took longer.
   virtual bool runHandOff(int handOff, const std::string& outputPath, bool utf8) = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <initializer_list>
 #include <string_view>
 #include <system_error>
 
@@ -124,40 +123,28 @@ bool loadDictionary(RubyStore& store, const std::string& path) {
   return true;
 }
 
-ListFileResult writeListFile(const RubyStore& store, std::FILE* file, const text::Utf8Text* utf8) {
+ListFileResult writeListFile(const RubyStore& store, text::ByteSink& sink) {
   ListFileResult result;
-  result.opened = true;
-
-  bool ok = true;
-  auto write = [&](std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ok = false;
-  };
-  std::string line;
-  std::string converted;
-  // One line at a time, so that the UTF-8 form sees whole characters.
-  auto put = [&](std::initializer_list<std::string_view> parts) {
-    line.clear();
-    for (std::string_view part : parts) line += part;
-    if (utf8 == nullptr) return write(line);
-    converted.clear();
-    utf8->toUtf8(line, converted, true);
-    write(converted);
-  };
-  for (std::int32_t i = 0; i <= store.newest(); ++i) put({store.base(i), " ", store.reading(i), "\r\n"});
+  text::Output out(sink);
+  for (std::int32_t i = 0; i <= store.newest(); ++i) {
+    out.write(store.base(i));
+    out.put(' ');
+    out.write(store.reading(i));
+    out.write("\r\n");
+  }
   if (store.overflowed()) {
-    put({kOverflowLine, "\n"});
+    out.write(kOverflowLine);
+    out.put('\n');
     result.overflowReported = true;
   }
-  if (std::fflush(file) != 0) ok = false;
-  result.complete = ok;
+  result.complete = out.flush();
   return result;
 }
 
-ListFileResult writeListFile(const RubyStore& store, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return {};
-  ListFileResult result = writeListFile(store, file);
-  if (std::fclose(file) != 0) result.complete = false;
+ListFileResult writeListFile(const RubyStore& store, std::FILE* file) {
+  text::FileSink sink(file);
+  ListFileResult result = writeListFile(store, sink);
+  if (std::fflush(file) != 0) result.complete = false;
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "store/ruby_store.h"
 #include "text/utf8_text.h"
+#include "text/output.h"
 
 namespace kanaro::store {
 
@@ -25,21 +26,20 @@ void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nu
 bool loadDictionary(RubyStore& store, const std::string& path);
 
 struct ListFileResult {
-  bool opened = false;
-  // Every byte was written and the file closed without error.
+  // Every byte reached the sink.
   bool complete = false;
   // The overflow line was written.
   bool overflowReported = false;
 };
 
 // Writes entries 0 to newest as "base reading\r\n" lines and, when the store
-// overflowed, the overflow line ended by LF alone, then flushes `file`,
-// which stays the caller's to close. `complete` tells whether every byte
-// and the flush went through. With `utf8` the lines are written in UTF-8.
-ListFileResult writeListFile(const RubyStore& store, std::FILE* file, const text::Utf8Text* utf8 = nullptr);
+// overflowed, the overflow line ended by LF alone, into `sink`. `complete`
+// tells whether every byte went through. Where the bytes end up, and how a
+// file is replaced by them, is the caller's.
+ListFileResult writeListFile(const RubyStore& store, text::ByteSink& sink);
 
-// Opens `path` for binary writing, emptying it, writes the list and closes it.
-ListFileResult writeListFile(const RubyStore& store, const std::string& path);
+// The same into an open stream, which is flushed and stays the caller's.
+ListFileResult writeListFile(const RubyStore& store, std::FILE* file);
 
 // The overflow line, without its LF.
 inline constexpr std::string_view kOverflowLine =

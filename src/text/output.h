@@ -76,9 +76,12 @@ class Output {
   bool failed() const { return failed_; }
 
  private:
+  // The buffer is emptied before the sink is called, so that a sink that
+  // throws is never handed the same bytes again by the destructor.
   void drain() {
-    if (used_ != 0 && !sink_.write(buffer_.data(), used_)) failed_ = true;
+    const std::size_t used = used_;
     used_ = 0;
+    if (used != 0 && !sink_.write(buffer_.data(), used)) failed_ = true;
   }
 
   ByteSink& sink_;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <new>
 #include <random>
 #include <tuple>
 
@@ -29,6 +31,9 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Where the recording platform makes the list file fail.
+enum class ListFailure { kNone, kCreate, kWrite, kCommit };
+
 // Records every call in order, with what the run had done by then.
 class RecordingPlatform : public platform::Platform {
  public:
@@ -36,6 +41,9 @@ class RecordingPlatform : public platform::Platform {
   std::optional<std::string> clipboard = std::string("abc");
   std::optional<std::string> outputRedirect;  // open this path instead
   bool handOffStarts = true;
+  std::vector<std::string> locksRefused;  // these paths' locks are never had
+  ListFailure listFailure = ListFailure::kNone;
+  std::string outOfMemoryAt;  // "clipboardText" or "list": that step finds no memory
 
   std::vector<std::string> events;
   std::string handedOffBytes;  // the output file as the hand-off found it
@@ -49,6 +57,7 @@ class RecordingPlatform : public platform::Platform {
   std::optional<std::span<const std::uint8_t>> clipboardText(const platform::ClipboardRequest& asked) override {
     events.push_back("clipboardText");
     request = asked;
+    if (outOfMemoryAt == "clipboardText") throw std::bad_alloc();
     if (!clipboard) return std::nullopt;
     return std::span(reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size());
   }
@@ -69,6 +78,63 @@ class RecordingPlatform : public platform::Platform {
     events.push_back("handOff " + std::to_string(handOff) + " " + path + (utf8 ? " (UTF-8)" : ""));
     handedOffBytes = readFile(path);
     return handOffStarts;
+  }
+
+  class Lock : public platform::FileLock {
+   public:
+    Lock(std::vector<std::string>& events, std::string path) : events_(events), path_(std::move(path)) {}
+    ~Lock() override { events_.push_back("unlock " + path_); }
+
+   private:
+    std::vector<std::string>& events_;
+    std::string path_;
+  };
+  std::unique_ptr<platform::FileLock> lockFile(const std::string& path) override {
+    events.push_back("lock " + path);
+    if (std::find(locksRefused.begin(), locksRefused.end(), path) != locksRefused.end()) return nullptr;
+    return std::make_unique<Lock>(events, path);
+  }
+
+  // Collects the list in memory and writes it to its path on commit.
+  class Replacement : public platform::FileReplacement {
+   public:
+    Replacement(RecordingPlatform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+    ~Replacement() override {
+      if (!committed_) platform_.events.push_back("discard " + path_);
+    }
+    bool write(const std::uint8_t* data, std::size_t length) override {
+      if (platform_.listFailure == ListFailure::kWrite) return false;
+      if (platform_.outOfMemoryAt == "list") throw std::bad_alloc();
+      bytes_.append(reinterpret_cast<const char*>(data), length);
+      return true;
+    }
+    bool commit() override {
+      if (platform_.listFailure == ListFailure::kCommit) return false;
+      writeFile(path_, bytes_);
+      platform_.events.push_back("commit " + path_);
+      committed_ = true;
+      return true;
+    }
+
+   private:
+    RecordingPlatform& platform_;
+    std::string path_;
+    std::string bytes_;
+    bool committed_ = false;
+  };
+  std::unique_ptr<platform::FileReplacement> replaceFile(const std::string& path) override {
+    events.push_back("replace " + path);
+    const fs::path folder = fs::path(path).parent_path();
+    if (listFailure == ListFailure::kCreate || fs::is_directory(path) || !fs::is_directory(folder.empty() ? "." : folder)) {
+      return nullptr;
+    }
+    return std::make_unique<Replacement>(*this, path);
+  }
+
+  bool outputIsFile(const std::string& outputPath, const std::string& path) override {
+    std::error_code ignored;
+    if (fs::exists(outputPath, ignored) && fs::exists(path, ignored)) return fs::equivalent(outputPath, path, ignored);
+    return fs::weakly_canonical(outputPath, ignored) == fs::weakly_canonical(path, ignored);
   }
 };
 
@@ -128,8 +194,10 @@ TEST_F(RunConversion, ClipboardWithoutTextIsClosedAndTouchesNoFile) {
 TEST_F(RunConversion, MissingDictionaryIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(run({"-Inone.txt", "-Llist.txt"}), kPartlyFailed);
   EXPECT_EQ(platform.events,
-            (std::vector<std::string>{"openClipboard", "clipboardText", message(messages::kDictionaryNotOpened),
-                                      "openOutput out.txt", "closeOutput", "closeClipboard after list"}));
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock list.txt", "lock none.txt",
+                                      message(messages::kDictionaryNotOpened), "openOutput out.txt", "closeOutput",
+                                      "replace list.txt", "commit list.txt", "unlock list.txt", "unlock none.txt",
+                                      "closeClipboard after list"}));
   EXPECT_EQ(readFile("out.txt"), "abc");
   EXPECT_EQ(readFile("list.txt"), "");
 }
@@ -137,14 +205,16 @@ TEST_F(RunConversion, MissingDictionaryIsReportedAndTheRunGoesOn) {
 TEST_F(RunConversion, DictionaryThatIsAFolderCannotBeOpened) {
   fs::create_directory("dic.txt");
   EXPECT_EQ(run({"-I"}), kPartlyFailed);
-  EXPECT_EQ(platform.events[2], message(messages::kDictionaryNotOpened));
+  EXPECT_EQ(platform.events[3], message(messages::kDictionaryNotOpened));
 }
 
 TEST_F(RunConversion, OutputThatCannotBeOpenedEndsTheRunBeforeListAndHandOff) {
   writeFile("dic.txt", sj("漢字 かんじ\r\n"));
   EXPECT_EQ(run({"-I", "-Llist.txt", "-?", "missing/out.txt"}), kEndedEarly);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput missing/out.txt",
-                                                       message(messages::kOutputNotOpened), "closeClipboard"}));
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "lock dic.txt",
+                                                       "lock list.txt", "openOutput missing/out.txt",
+                                                       message(messages::kOutputNotOpened), "closeClipboard",
+                                                       "unlock dic.txt", "unlock list.txt"}));
   EXPECT_FALSE(fs::exists("list.txt"));
 }
 
@@ -160,8 +230,10 @@ TEST_F(RunConversion, WriteFailureIsReportedSkipsTheHandOffAndKeepsTheListFile) 
   platform.outputRedirect = "/dev/full";
   platform.clipboard = std::string(200000, 'x');
   EXPECT_EQ(run({"-Llist.txt", "-?"}), kEndedEarly);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput out.txt",
-                                                       "closeOutput", message(messages::kOutputNotWritten),
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "lock list.txt",
+                                                       "openOutput out.txt", "closeOutput",
+                                                       message(messages::kOutputNotWritten), "replace list.txt",
+                                                       "commit list.txt", "unlock list.txt",
                                                        "closeClipboard after list"}));
 }
 
@@ -172,10 +244,18 @@ TEST_F(RunConversion, ListFileIsWrittenBeforeTheClipboardIsClosed) {
   EXPECT_EQ(readFile("list.txt"), sj("漢字 かんじ\r\n本 ほん\r\n"));
 }
 
-TEST_F(RunConversion, ListFileThatCannotBeOpenedIsSilent) {
-  EXPECT_EQ(run({"-Lmissing/list.txt"}), kPartlyFailed);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput out.txt",
-                                                       "closeOutput", "closeClipboard"}));
+TEST_F(RunConversion, ListFileThatCannotBeOpenedIsReported) {
+  fs::create_directory("folder");
+  for (const char* option : {"-Lmissing/list.txt", "-Lfolder"}) {
+    platform.events.clear();
+    EXPECT_EQ(run({option}), kPartlyFailed) << option;
+    const std::string path = option + 2;
+    EXPECT_EQ(platform.events,
+              (std::vector<std::string>{"openClipboard", "clipboardText", "lock " + path, "openOutput out.txt",
+                                        "closeOutput", "replace " + path, message(messages::kListNotWritten),
+                                        "unlock " + path, "closeClipboard"}))
+        << option;
+  }
 }
 
 TEST_F(RunConversion, HandOffFollowsTheClosedOutput) {
@@ -239,7 +319,7 @@ TEST_F(RunConversion, FullTableIsReportedInTheListFile) {
   writeFile("dic.txt", dictionary);
   EXPECT_EQ(run({"-I", "-Llist.txt"}), kPartlyFailed);
   EXPECT_EQ(platform.events.back(), "closeClipboard after list");
-  EXPECT_EQ(platform.events[platform.events.size() - 2], message(messages::kListOverflow));
+  EXPECT_EQ(platform.events[platform.events.size() - 4], message(messages::kListOverflow));
   const std::string list = readFile("list.txt");
   const std::string last = std::string(sj("※ルビが多すぎたため、 最後まで出力できませんでした")) + "\n";
   ASSERT_GT(list.size(), last.size());
@@ -256,13 +336,11 @@ TEST_F(RunConversion, FullTableWithoutListFileStillCounts) {
   EXPECT_EQ(run({"-I"}), kPartlyFailed);
 }
 
-// Gives the dictionary and takes the list file through streams of its own,
-// so that the run touches no file but its output.
+// Gives the dictionary through a stream of its own, so that the run reads
+// no file but the one the platform hands it.
 class StreamPlatform : public RecordingPlatform {
  public:
   std::optional<std::string> dictionary;  // nothing: it cannot be opened
-  bool listOpens = true;
-  std::string list;  // what the list stream held when it was closed
 
   std::FILE* openDictionary(const std::string& path) override {
     events.push_back("openDictionary " + path);
@@ -272,24 +350,10 @@ class StreamPlatform : public RecordingPlatform {
     std::rewind(file);
     return file;
   }
-  std::FILE* openList(const std::string& path) override {
-    events.push_back("openList " + path);
-    list_ = listOpens ? testing::scratchStream() : nullptr;
-    return list_;
-  }
   bool closeFile(std::FILE* file) override {
-    if (file == list_) {
-      events.push_back("closeList");
-      std::rewind(file);
-      for (int c; (c = std::fgetc(file)) != EOF;) list += static_cast<char>(c);
-    } else {
-      events.push_back("closeDictionary");
-    }
+    events.push_back("closeDictionary");
     return std::fclose(file) == 0;
   }
-
- private:
-  std::FILE* list_ = nullptr;
 };
 
 TEST_F(RunConversion, DictionaryAndListFileGoThroughThePlatform) {
@@ -298,22 +362,138 @@ TEST_F(RunConversion, DictionaryAndListFileGoThroughThePlatform) {
   streams.dictionary = sj("漢字 かんじ\n");
   EXPECT_EQ(runConversion(streams, {"kanaro", "-D", "-Iwords.txt", "-Llist.txt"}), kDone);
   EXPECT_EQ(streams.events,
-            (std::vector<std::string>{"openClipboard", "clipboardText", "openDictionary words.txt", "closeDictionary",
-                                      "openOutput out.txt", "closeOutput", "openList list.txt", "closeList",
-                                      "closeClipboard"}));
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock list.txt", "lock words.txt",
+                                      "openDictionary words.txt", "closeDictionary", "openOutput out.txt",
+                                      "closeOutput", "replace list.txt", "commit list.txt", "unlock list.txt",
+                                      "unlock words.txt", "closeClipboard after list"}));
   EXPECT_EQ(readFile("out.txt"), sj("本とかんじ"));
-  EXPECT_EQ(streams.list, sj("漢字 かんじ\r\n"));
+  EXPECT_EQ(readFile("list.txt"), sj("漢字 かんじ\r\n"));
   EXPECT_FALSE(fs::exists("words.txt"));
-  EXPECT_FALSE(fs::exists("list.txt"));
+}
 
-  streams.events.clear();
-  streams.dictionary.reset();
-  streams.listOpens = false;
-  EXPECT_EQ(runConversion(streams, {"kanaro", "-I", "-L"}), kPartlyFailed);
+// The dictionary and the list file are one file, and the lock on it is
+// held from before it is read until the new one is in place.
+TEST_F(RunConversion, OneLockCoversTheDictionaryReadAndTheListReplaced) {
+  StreamPlatform streams;
+  streams.dictionary = sj("漢字 かんじ\n");
+  EXPECT_EQ(runConversion(streams, {"kanaro", "-I", "-L"}), kDone);
   EXPECT_EQ(streams.events,
-            (std::vector<std::string>{"openClipboard", "clipboardText", "openDictionary dic.txt",
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock dic.txt", "openDictionary dic.txt",
+                                      "closeDictionary", "openOutput out.txt", "closeOutput", "replace dic.txt",
+                                      "commit dic.txt", "unlock dic.txt", "closeClipboard"}));
+  EXPECT_EQ(readFile("dic.txt"), sj("漢字 かんじ\r\n"));
+}
+
+// A lock that could not be had within its time counts as a file that
+// cannot be opened.
+TEST_F(RunConversion, LockNotHadCountsAsAFileThatCannotBeOpened) {
+  writeFile("dic.txt", sj("漢字 かんじ\n"));
+  platform.locksRefused = {"dic.txt"};
+  EXPECT_EQ(run({"-I", "-L"}), kPartlyFailed);
+  EXPECT_EQ(platform.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock dic.txt",
                                       message(messages::kDictionaryNotOpened), "openOutput out.txt", "closeOutput",
-                                      "openList dic.txt", "closeClipboard"}));
+                                      message(messages::kListNotWritten), "closeClipboard"}));
+  EXPECT_EQ(readFile("dic.txt"), sj("漢字 かんじ\n"));
+
+  platform.events.clear();
+  platform.locksRefused = {"list.txt"};
+  EXPECT_EQ(run({"-I", "-Llist.txt"}), kPartlyFailed);
+  EXPECT_EQ(platform.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock dic.txt", "lock list.txt",
+                                      "openOutput out.txt", "closeOutput", message(messages::kListNotWritten),
+                                      "unlock dic.txt", "closeClipboard"}));
+  EXPECT_FALSE(fs::exists("list.txt"));
+}
+
+// Two runs naming the same two files the other way round take the locks
+// in one order, so neither can hold one while it waits for the other.
+TEST_F(RunConversion, LocksAreTakenInOneOrder) {
+  for (const auto& options : {std::vector<std::string>{"-Ib.txt", "-La.txt"}, {"-Ia.txt", "-Lb.txt"}}) {
+    platform.events.clear();
+    run(options);
+    EXPECT_EQ(platform.events[2], "lock a.txt") << options[0];
+    EXPECT_EQ(platform.events[3], "lock b.txt") << options[0];
+  }
+}
+
+struct ListFailureCase {
+  const char* name;
+  ListFailure failure;
+  std::vector<std::string> listEvents;  // between closeOutput and closeClipboard
+};
+
+TEST_F(RunConversion, ListFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
+  const ListFailureCase cases[] = {
+      {"cannot be created", ListFailure::kCreate, {"replace list.txt", message(messages::kListNotWritten)}},
+      {"write fails", ListFailure::kWrite,
+       {"replace list.txt", "discard list.txt", message(messages::kListNotWritten)}},
+      {"replace fails", ListFailure::kCommit,
+       {"replace list.txt", "discard list.txt", message(messages::kListNotWritten)}},
+  };
+  platform.clipboard = sj("<!R>漢字（かんじ）");
+  for (const ListFailureCase& c : cases) {
+    writeFile("list.txt", "old");
+    platform.events.clear();
+    platform.listFailure = c.failure;
+    EXPECT_EQ(run({"-Llist.txt"}), kPartlyFailed) << c.name;
+    std::vector<std::string> expected{"openClipboard", "clipboardText", "lock list.txt", "openOutput out.txt",
+                                      "closeOutput"};
+    expected.insert(expected.end(), c.listEvents.begin(), c.listEvents.end());
+    expected.insert(expected.end(), {"unlock list.txt", "closeClipboard after list"});
+    EXPECT_EQ(platform.events, expected) << c.name;
+    EXPECT_EQ(readFile("list.txt"), "old") << c.name;
+    EXPECT_EQ(readFile("out.txt"), sj("かんじ")) << c.name << ": the output is kept";
+  }
+}
+
+// The output named as the dictionary or the list file, by the same path or
+// another way to the same file, stops the run before the output is opened.
+TEST_F(RunConversion, OutputThatIsTheDictionaryOrListFileIsRefused) {
+  writeFile("dic.txt", sj("漢字 かんじ\r\n"));
+  fs::create_directory("sub");
+  fs::create_hard_link("dic.txt", "sub/hard.txt");
+  const std::vector<std::vector<std::string>> refused = {
+      {"-I", "dic.txt"},  // "-I dic.txt": the space makes dic.txt the output path
+      {"-I", "./dic.txt"},
+      {"-Isub/../dic.txt", "dic.txt"},
+      {"-I", "sub/hard.txt"},
+      {"-Lx.txt", "x.txt"},  // neither exists yet
+      {"-L", "-Iwords.txt", "dic.txt"},
+  };
+  for (const auto& options : refused) {
+    platform.events.clear();
+    EXPECT_EQ(run(options), kEndedEarly) << options[0] << " " << options[1];
+    EXPECT_EQ(platform.events,
+              (std::vector<std::string>{"openClipboard", "clipboardText", message(messages::kOutputIsDictionary),
+                                        "closeClipboard"}))
+        << options[0] << " " << options[1];
+    EXPECT_EQ(readFile("dic.txt"), sj("漢字 かんじ\r\n"));
+    EXPECT_FALSE(fs::exists("x.txt"));
+  }
+  // Without I or L the path is an output like any other.
+  EXPECT_EQ(run({"-Lother.txt", "x.txt"}), kDone);
+  EXPECT_EQ(readFile("x.txt"), "abc");
+}
+
+TEST_F(RunConversion, OutOfMemoryEndsTheRunWithItsMessage) {
+  platform.outOfMemoryAt = "clipboardText";
+  EXPECT_EQ(run({"-Llist.txt"}), kEndedEarly);
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "closeClipboard",
+                                                       message(messages::kOutOfMemory)}));
+
+  // Out of memory in the middle of the list file: the new file is
+  // discarded, the old one stays, the locks go and the clipboard is closed.
+  writeFile("list.txt", "old");
+  platform.events.clear();
+  platform.clipboard = sj("<!R>漢字（かんじ）");
+  platform.outOfMemoryAt = "list";
+  EXPECT_EQ(run({"-Llist.txt"}), kEndedEarly);
+  EXPECT_EQ(platform.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock list.txt", "openOutput out.txt",
+                                      "closeOutput", "replace list.txt", "discard list.txt", "unlock list.txt",
+                                      "closeClipboard after list", message(messages::kOutOfMemory)}));
+  EXPECT_EQ(readFile("list.txt"), "old");
 }
 
 TEST_F(RunConversion, ConverterAppRunsThenShowsTheCompletionDialog) {

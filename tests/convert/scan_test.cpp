@@ -135,8 +135,8 @@ TEST(MarkupAt, RecognisesRubyOpenings) {
   } cases[] = {
       {"<!R>", Markup::parenRuby}, {"<!r>", Markup::parenRuby}, {"<!R", Markup::tag},
       {"<!x>", Markup::tag},       {"<ruby>", Markup::htmlRuby}, {"<rubyx a>", Markup::htmlRuby},
-      {"<ruby", Markup::htmlRuby}, {"<rub", Markup::tag},        {"<RUBY>", Markup::tag},
-      {"<b>", Markup::tag},
+      {"<ruby", Markup::htmlRuby}, {"<rub", Markup::tag},        {"<RUBY>", Markup::htmlRuby},
+      {"<Ruby ", Markup::htmlRuby}, {"<b>", Markup::tag},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(markupAt(text::TextView(std::string_view(c.text)), 1), c.expected) << c.text;

@@ -38,7 +38,8 @@ own_clipboard() {
   [ -z "${2:-}" ] || target=(-t "$2")
   for _ in {1..300}; do
     if [ -z "$owner_pid" ] || ! kill -0 "$owner_pid" 2>/dev/null; then
-      xclip -selection clipboard "${target[@]}" -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
+      # A session of its own, so that it can be stopped (see xvfb.sh).
+      setsid xclip -selection clipboard "${target[@]}" -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
       owner_pid=$!
     fi
     if xclip -selection clipboard "${target[@]}" -o >"$scratch/served" 2>>"$scratch/reader.log" &&
@@ -192,5 +193,56 @@ chmod -x "$scratch/bin/Txt2Clip.exe"
 new_work
 run /dev/null "$work" "${with_tools[@]}" "$kanaro" -?
 expect_status 2 "Txt2Clip.exe not executable"
+
+# --- A display that is set but has no server: no display.
+
+new_work
+run /dev/null "$work" env DISPLAY=:59999 "$kanaro"
+expect_status 1 "display without a server"
+expect_text "$scratch/stderr" "クリップボードがオープンできません$nl" "display without a server: message"
+expect_missing "$work/out.txt" "display without a server: no output file"
+
+# --- A clipboard owner that stopped answering, and a stopped X server:
+# kanaro ends the reader after its 10 seconds, well within 15, with the
+# message and exit status 1, and leaves no reader running. The reader is
+# the real xclip, started through a stand-in that notes its process id.
+
+mkdir "$scratch/reader-bin"
+real_xclip=$(command -v xclip)
+printf '#!/bin/sh
+echo $$ >> %q
+exec %q "$@"
+' "$scratch/reader.pids" "$real_xclip" >"$scratch/reader-bin/xclip"
+chmod +x "$scratch/reader-bin/xclip"
+
+# expect_stopped_clipboard WHAT: a run of kanaro against the stopped clipboard.
+expect_stopped_clipboard() {
+  new_work
+  rm -f "$scratch/reader.pids"
+  run /dev/null "$work" timeout 15 env "PATH=$scratch/reader-bin:$PATH" "$kanaro" -L
+  expect_status 1 "$1"
+  expect_text "$scratch/stderr" "クリップボードのデータが取得できません$nl" "$1: message"
+  expect_text "$scratch/stdout" "$completed" "$1: completion text"
+  expect_missing "$work/out.txt" "$1: no output file"
+  expect_missing "$work/dic.txt" "$1: no list file"
+  local pid
+  if [ -s "$scratch/reader.pids" ]; then
+    while read -r pid; do
+      ! kill -0 "$pid" 2>/dev/null || fail "$1: the reader $pid still runs"
+    done <"$scratch/reader.pids"
+  else
+    fail "$1: no reader was started"
+  fi
+}
+
+own_clipboard "held by a stopped owner"
+kill -STOP "$owner_pid"
+expect_stopped_clipboard "stopped clipboard owner"
+kill -CONT "$owner_pid"
+stop_owner
+
+kill -STOP "$xvfb_pid"
+expect_stopped_clipboard "stopped X server"
+kill -CONT "$xvfb_pid"
 
 finish

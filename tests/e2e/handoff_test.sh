@@ -97,4 +97,36 @@ captured=$(cd "$work" && "${with_handoff[@]}" "$kanaro" "-!" 2>&1) || fail "kana
 [ "$captured" = "変換が完了しました" ] || fail "kanaro -! through a pipe printed: $captured"
 expect_clipboard "じしょ$nl" "kanaro -! through a pipe"
 
+# --- A stopped X server: the scripts give up after their 10 seconds, well
+# within 15, and leave no clipboard tool running. Every xclip they start
+# goes through a stand-in that notes its process id.
+
+mkdir "$scratch/noting-bin"
+real_xclip=$(command -v xclip)
+printf '#!/bin/sh
+echo $$ >> %q
+exec %q "$@"
+' "$scratch/xclip.pids" "$real_xclip" >"$scratch/noting-bin/xclip"
+chmod +x "$scratch/noting-bin/xclip"
+sj "手渡し$nl" >"$scratch/handed"
+kill -STOP "$xvfb_pid"
+for script in tclip.exe Txt2Clip.exe; do
+  rm -f "$scratch/xclip.pids"
+  if [ "$script" = tclip.exe ]; then
+    run "$scratch/handed" "$scratch" timeout 15 env "PATH=$scratch/noting-bin:$PATH" "$handoff/tclip.exe"
+  else
+    run /dev/null "$scratch" timeout 15 env "PATH=$scratch/noting-bin:$PATH" "$handoff/Txt2Clip.exe" "$scratch/handed"
+  fi
+  expect_status 1 "$script on a stopped X server"
+  grep -q "within 10 seconds" "$scratch/stderr" || fail "$script on a stopped X server: message: $(cat "$scratch/stderr")"
+  if [ -s "$scratch/xclip.pids" ]; then
+    while read -r pid; do
+      ! kill -0 "$pid" 2>/dev/null || fail "$script on a stopped X server: xclip $pid still runs"
+    done <"$scratch/xclip.pids"
+  else
+    fail "$script on a stopped X server: no xclip was started"
+  fi
+done
+kill -CONT "$xvfb_pid"
+
 finish

@@ -172,7 +172,37 @@ make_tools "$other" xsel uname-linux
 printf '#!/bin/sh\ncase "$*" in *--output*) echo "something else";; *) cat >/dev/null;; esac\n' >"$other/xsel"
 clip "$scratch/input" "$other" DISPLAY=:0
 expect_status 1 "a clipboard that does not take the text"
-grep -q "does not hold the text" "$scratch/stderr" || fail "a clipboard that does not take the text: message"
+grep -q "did not hold the text" "$scratch/stderr" || fail "a clipboard that does not take the text: message"
+
+# A copy tool or a reader that never ends (a stopped X server or clipboard
+# owner): the script ends it after its ten seconds and fails.
+for hangs in copy read; do
+  stuck="$scratch/stuck-$hangs"
+  make_tools "$stuck" uname-linux
+  if [ "$hangs" = copy ]; then
+    printf '#!/bin/sh
+echo $$ > %q
+exec sleep 1000
+' "$scratch/stuck.pid" >"$stuck/xclip"
+  else
+    printf '#!/bin/sh
+case "$*" in *-out*) echo $$ > %q; exec sleep 1000;; esac
+cat >/dev/null
+' \
+      "$scratch/stuck.pid" >"$stuck/xclip"
+  fi
+  chmod +x "$stuck/xclip"
+  rm -f "$scratch/stuck.pid"
+  clip "$scratch/input" "$stuck" DISPLAY=:0
+  expect_status 1 "a $hangs that never ends"
+  grep -q "within 10 seconds" "$scratch/stderr" || fail "a $hangs that never ends: message: $(cat "$scratch/stderr")"
+  if [ -s "$scratch/stuck.pid" ]; then
+    stuck_pid=$(cat "$scratch/stuck.pid")
+    ! kill -0 "$stuck_pid" 2>/dev/null || fail "a $hangs that never ends: the tool still runs"
+  else
+    fail "a $hangs that never ends: the tool was not started"
+  fi
+done
 
 # --- tclip.exe takes no arguments.
 

@@ -81,15 +81,15 @@ expect_status 2 "dictionary path names a folder"
 expect_text "$scratch/stderr" "辞書ファイルをオープンすることができません$nl" "dictionary folder: message"
 expect_bytes "$scratch/stdout" "$plain" "dictionary folder: output"
 
-# A list file that cannot be opened: no message, exit 2.
+# A list file that cannot be opened: its message, exit 2.
 run "$scratch/plain" "$work" "$pipe" -Lfolder
 expect_status 2 "list path names a folder"
-expect_empty "$scratch/stderr" "list folder: messages"
+expect_text "$scratch/stderr" "リストファイルに書き込むことができません$nl" "list folder: message"
 expect_bytes "$scratch/stdout" "$plain" "list folder: output"
 
 run "$scratch/plain" "$work" "$pipe" -Lno-such-folder/list.txt
 expect_status 2 "list path in a missing folder"
-expect_empty "$scratch/stderr" "list in a missing folder: messages"
+expect_text "$scratch/stderr" "リストファイルに書き込むことができません$nl" "list in a missing folder: message"
 
 # --- An output file that cannot be opened: exit 1, nothing written.
 

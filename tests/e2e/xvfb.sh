@@ -12,7 +12,10 @@ stop_xvfb() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" && wait "$xvfb_pid"; } 2>
 
 start_xvfb() {
   at_exit stop_xvfb
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-320x240x24}" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  # A session of its own: a test may stop the server, and a stopped process
+  # in the test's own process group would be sent SIGHUP and SIGCONT when
+  # that group is orphaned (as it is under CTest).
+  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-320x240x24}" 3>"$scratch/display" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!
   local _
   for _ in {1..100}; do

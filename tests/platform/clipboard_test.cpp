@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace kanaro::platform::posix {
 namespace {
 
+using kanaro::testing::ListeningSocket;
 using kanaro::testing::ScopedEnvironment;
 using kanaro::testing::ScratchFolder;
 using kanaro::testing::sj;
@@ -121,11 +123,23 @@ TEST(ChooseClipboardTool, FirstPresentToolWhoseDisplayIsThere) {
 }
 
 TEST(CurrentDesktopEnvironment, ReadsTheDisplayVariables) {
+  ScratchFolder servers;
+  ListeningSocket x(servers.file("x:7"));
+  ListeningSocket wayland7(servers.file("wayland-7"));
+  ScopedEnvironment runtime("XDG_RUNTIME_DIR", servers.path());
   ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-7");
-  ScopedEnvironment display("DISPLAY", ":7");
+  ScopedEnvironment display("DISPLAY", servers.file("x:7"));
   DesktopEnvironment environment = currentDesktopEnvironment();
   EXPECT_EQ(environment.waylandDisplay, "wayland-7");
-  EXPECT_EQ(environment.display, ":7");
+  EXPECT_EQ(environment.display, servers.file("x:7"));
+  {
+    // Set, but no server answers there: no display.
+    ScopedEnvironment noServer("DISPLAY", servers.file("x:8"));
+    ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    environment = currentDesktopEnvironment();
+    EXPECT_EQ(environment.waylandDisplay, "");
+    EXPECT_EQ(environment.display, "");
+  }
   {
     ScopedEnvironment noWayland("WAYLAND_DISPLAY", std::nullopt);
     ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
@@ -218,6 +232,59 @@ TEST(ReadCommandOutput, EmptyOutputIsAText) {
   ScratchFolder folder;
   folder.write("quiet", "#!/bin/sh\nexit 0\n", true);
   EXPECT_EQ(readCommandOutput({folder.file("quiet")}), std::string());
+}
+
+// A tool whose selection owner or X server has stopped never ends; the
+// read gives up after its limit and ends the tool with what it started.
+TEST(ReadCommandOutput, ToolThatDoesNotEndIsEndedAfterTheLimit) {
+  struct Case {
+    const char* name;
+    const char* script;  // writes the pid of what it started to $1
+  };
+  const Case cases[] = {
+      {"keeps its output open", "sleep 1000 &\necho $! > \"$1\"\nprintf part\nwait\n"},
+      {"closes its output and waits", "sleep 1000 &\necho $! > \"$1\"\nexec >&-\nwait\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("tool", std::string("#!/bin/sh\n") + c.script, true);
+    EXPECT_EQ(readCommandOutput({folder.file("tool"), folder.file("pid")}, std::chrono::milliseconds(300)),
+              std::nullopt)
+        << c.name;
+    const std::optional<std::string> pid = folder.read("pid");
+    ASSERT_TRUE(pid.has_value()) << c.name;
+    EXPECT_TRUE(kanaro::testing::processEnds(std::stoi(*pid))) << c.name << ": what the tool started still runs";
+  }
+}
+
+// --- Whether a display server is there.
+
+TEST(DisplayReachable, XDisplays) {
+  ScratchFolder folder;
+  ListeningSocket server(folder.file("x:0"));
+  struct Case {
+    std::string display;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {folder.file("x:0"), true},       // a socket file, as XQuartz names it
+      {folder.file("none:0"), false},   // no socket there
+      {":59999", false},                // no local server with that number
+      {"unix:59999.0", false},
+      {"127.0.0.1:59", false},          // TCP port 6059, where nothing listens
+      {"no-colon", true},               // not a display name: the tool decides
+      {":x", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xDisplayReachable(c.display), c.reachable) << c.display;
+}
+
+TEST(DisplayReachable, WaylandDisplays) {
+  ScratchFolder folder;
+  ListeningSocket server(folder.file("wayland-1"));
+  EXPECT_TRUE(waylandDisplayReachable("wayland-1", folder.path()));
+  EXPECT_TRUE(waylandDisplayReachable(folder.file("wayland-1"), ""));
+  EXPECT_FALSE(waylandDisplayReachable("wayland-2", folder.path()));
+  EXPECT_FALSE(waylandDisplayReachable("wayland-1", "")) << "no runtime folder";
 }
 
 }  // namespace

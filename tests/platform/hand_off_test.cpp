@@ -1,6 +1,7 @@
 #include "platform/posix/hand_off.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,29 @@ TEST_F(HandOff, WaitsForTheTool) {
   EXPECT_TRUE(handOff(1, files_.file("out.txt")));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(record_.read("done"), "done");
+}
+
+// A tool that never ends is ended after the limit, with what it started,
+// and the hand-off counts as failed; one that ends in time may leave a
+// process behind (as xclip leaves the one that serves the selection).
+TEST_F(HandOff, ToolThatTakesTooLongIsEnded) {
+  files_.write("out.txt", "text");
+  const std::string startsSleeper = "#!/bin/sh\nsleep 1000 &\necho $! > '" + record_.file("pid") + "'\n";
+  for (int choice : {1, 2}) {
+    const char* tool = choice == 1 ? "Txt2Clip.exe" : "tclip.exe";
+    tools_.write(tool, startsSleeper + "wait\n", true);
+    EXPECT_FALSE(handOff(choice, files_.file("out.txt"), false, std::chrono::milliseconds(300))) << tool;
+    const std::optional<std::string> pid = record_.read("pid");
+    ASSERT_TRUE(pid.has_value()) << tool;
+    EXPECT_TRUE(kanaro::testing::processEnds(std::stoi(*pid))) << tool << ": what the tool started still runs";
+
+    tools_.write(tool, startsSleeper + "exit 0\n", true);
+    EXPECT_TRUE(handOff(choice, files_.file("out.txt"), false, std::chrono::seconds(20))) << tool;
+    const std::optional<std::string> served = record_.read("pid");
+    ASSERT_TRUE(served.has_value()) << tool;
+    EXPECT_EQ(kill(std::stoi(*served), 0), 0) << tool << ": a tool that ended keeps what it left running";
+    kill(std::stoi(*served), SIGKILL);
+  }
 }
 
 TEST_F(HandOff, FailsWhenTheToolIsMissing) {

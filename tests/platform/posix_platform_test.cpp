@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 namespace kanaro::platform::posix {
 namespace {
 
+using kanaro::testing::ListeningSocket;
 using kanaro::testing::ScopedEnvironment;
 using kanaro::testing::ScratchFolder;
 using kanaro::testing::sj;
@@ -119,7 +121,10 @@ class DesktopClipboard : public Streams {
   }
 
   ScopedEnvironment path_{"PATH", folder_.path() + ":/usr/bin:/bin"};
-  ScopedEnvironment display_{"DISPLAY", ":97"};
+  // The displays are sockets that listen: a server is there.
+  ListeningSocket xServer_{folder_.file("x:0")};
+  ListeningSocket waylandServer_{folder_.file("wayland-0")};
+  ScopedEnvironment display_{"DISPLAY", folder_.file("x:0")};
   ScopedEnvironment wayland_{"WAYLAND_DISPLAY", std::nullopt};
 };
 
@@ -160,6 +165,13 @@ TEST_F(DesktopClipboard, NoDisplayMeansNoClipboard) {
   EXPECT_FALSE(platform.clipboardText({}).has_value());
 }
 
+TEST_F(DesktopClipboard, DisplayThatCannotBeReachedIsNoDisplay) {
+  writeXclip("text");
+  ScopedEnvironment display("DISPLAY", folder_.file("nobody:0"));
+  PosixPlatform platform(kCompletionText, streams_);
+  EXPECT_FALSE(platform.openClipboard());
+}
+
 TEST_F(DesktopClipboard, NoToolMeansNoClipboard) {
   ScopedEnvironment path("PATH", folder_.path());  // holds no tool
   PosixPlatform platform(kCompletionText, streams_);
@@ -169,7 +181,7 @@ TEST_F(DesktopClipboard, NoToolMeansNoClipboard) {
 TEST_F(DesktopClipboard, WaylandComesFirst) {
   writeXclip("from X");
   folder_.write("wl-paste", "#!/bin/sh\n[ \"$*\" = --no-newline ] && printf 'ウェイランド'\n", true);
-  ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
+  ScopedEnvironment wayland("WAYLAND_DISPLAY", folder_.file("wayland-0"));
   PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
   const auto text = platform.clipboardText({});
@@ -189,17 +201,36 @@ TEST_F(DesktopClipboard, CompletionTextOnStandardOutput) {
 
 using PipeInput = Streams;
 
-TEST_F(PipeInput, TextIsAllOfStandardInputAsRawBytes) {
-  const std::string bytes = sj("漢字（かんじ）\r\n") + std::string("\0\x1A\xFF", 3) + std::string(300000, 'a');
-  giveInput(bytes);
-  PipePlatform platform(true, streams_);
-  EXPECT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText({});
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(asString(*text), bytes);
-  // Asking again gives the same text; standard input is read only once.
-  EXPECT_EQ(asString(*platform.clipboardText({})), bytes);
-  platform.closeClipboard();
+TEST_F(PipeInput, TextIsStandardInputUpToItsFirstZeroByte) {
+  const std::string text = sj("漢字（かんじ）\r\n") + "\x1A\xFF";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no zero byte", text + std::string(300000, 'a'), text + std::string(300000, 'a')},
+      {"zero byte early", text + std::string(1, '\0') + std::string(1 << 20, 'b'), text},
+      {"zero byte in a later block", std::string(70000, 'a') + std::string(1, '\0') + std::string(1 << 20, 'b'),
+       std::string(70000, 'a')},
+      {"zero byte first", std::string(1, '\0') + text + std::string(1 << 20, 'c'), ""},
+  };
+  for (const Case& c : cases) {
+    std::rewind(streams_.input);
+    ASSERT_EQ(ftruncate(fileno(streams_.input), 0), 0);
+    giveInput(c.input);
+    PipePlatform platform(true, streams_);
+    EXPECT_TRUE(platform.openClipboard());
+    const auto got = platform.clipboardText({});
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_TRUE(asString(*got) == c.expected) << c.name << ": " << got->size() << " bytes";
+    // Asking again gives the same text; standard input is read only once.
+    EXPECT_TRUE(asString(*platform.clipboardText({})) == c.expected) << c.name;
+    if (c.expected.size() < c.input.size()) {
+      EXPECT_LT(std::ftell(streams_.input), static_cast<long>(c.input.size())) << c.name << ": read on past the zero";
+    }
+    platform.closeClipboard();
+  }
 }
 
 TEST_F(PipeInput, EmptyInputIsAText) {

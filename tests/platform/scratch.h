@@ -35,6 +35,25 @@ class ScratchFolder {
 void writeRecordingTool(const ScratchFolder& folder, const std::string& name,
                         const ScratchFolder& record, bool readsInput, int exitStatus = 0);
 
+// A Unix socket that listens at `path` and takes no connection: a display
+// server's socket, as far as a client that only connects can tell.
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path);
+  ~ListeningSocket();
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// True when the process `pid` is gone or a zombie, or becomes one within a
+// few seconds (a killed process takes a moment to die); false when it
+// still runs after that.
+bool processEnds(int pid);
+
 // Sets (or, with nothing, unsets) an environment variable, and restores
 // its former value at the end.
 class ScopedEnvironment {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 
@@ -25,11 +24,6 @@ Pairs load(const std::string& bytes) {
   auto store = std::make_unique<RubyStore>();
   loadDictionaryBytes(*store, bytes);
   return testing::pairsOf(*store);
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 fs::path scratchFile(const char* name) {
@@ -103,24 +97,41 @@ TEST(LoadDictionary, LinesThatFillThePoolAreNotKept) {
   EXPECT_TRUE(store->overflowed());
 }
 
+// Takes the first `room` bytes and fails every write after them.
+class ShortSink : public text::ByteSink {
+ public:
+  explicit ShortSink(std::size_t room) : room_(room) {}
+  bool write(const std::uint8_t* data, std::size_t length) override {
+    const std::size_t taken = std::min(length, room_);
+    bytes.append(reinterpret_cast<const char*>(data), taken);
+    room_ -= taken;
+    return taken == length;
+  }
+  std::string bytes;
+
+ private:
+  std::size_t room_;
+};
+
 TEST(WriteListFile, WritesEveryPairAndTheOverflowLine) {
-  const auto path = scratchFile("list.txt");
   auto store = std::make_unique<RubyStore>();
-  auto result = writeListFile(*store, path.string());
-  EXPECT_TRUE(result.opened && result.complete);
+  text::StringSink empty;
+  auto result = writeListFile(*store, empty);
+  EXPECT_TRUE(result.complete);
   EXPECT_FALSE(result.overflowReported);
-  EXPECT_EQ(readFile(path), "") << "an empty table gives an empty file";
+  EXPECT_EQ(empty.bytes, "") << "an empty table gives an empty file";
 
   loadDictionaryBytes(*store, sj("漢字 かんじ\n本  ほん"));
-  result = writeListFile(*store, path.string());
+  text::StringSink pairs;
+  result = writeListFile(*store, pairs);
   EXPECT_TRUE(result.complete);
-  EXPECT_EQ(readFile(path), sj("漢字 かんじ\r\n本 ほん\r\n"));
+  EXPECT_EQ(pairs.bytes, sj("漢字 かんじ\r\n本 ほん\r\n"));
 
   store->pool().setPosition(StringPool::kLimit);
-  result = writeListFile(*store, path.string());
+  text::StringSink overflow;
+  result = writeListFile(*store, overflow);
   EXPECT_TRUE(result.overflowReported);
-  EXPECT_EQ(readFile(path), sj("漢字 かんじ\r\n本 ほん\r\n※ルビが多すぎたため、 最後まで出力できませんでした\n"));
-  fs::remove(path);
+  EXPECT_EQ(overflow.bytes, sj("漢字 かんじ\r\n本 ほん\r\n※ルビが多すぎたため、 最後まで出力できませんでした\n"));
 }
 
 TEST(WriteListFile, WritesToAnOpenStreamAndLeavesItOpen) {
@@ -129,7 +140,7 @@ TEST(WriteListFile, WritesToAnOpenStreamAndLeavesItOpen) {
   std::FILE* file = testing::scratchStream();
   ASSERT_NE(file, nullptr);
   const auto result = writeListFile(*store, file);
-  EXPECT_TRUE(result.opened && result.complete);
+  EXPECT_TRUE(result.complete);
   EXPECT_FALSE(result.overflowReported);
   // The stream is still open: more can be written after the list.
   EXPECT_GE(std::fputs("end", file), 0);
@@ -140,41 +151,41 @@ TEST(WriteListFile, WritesToAnOpenStreamAndLeavesItOpen) {
   EXPECT_EQ(written, sj("漢字 かんじ\r\n本 ほん\r\nend"));
 }
 
-TEST(WriteListFile, FolderOrMissingFolderIsNotOpened) {
-  auto store = std::make_unique<RubyStore>();
-  EXPECT_FALSE(writeListFile(*store, fs::temp_directory_path().string()).opened);
-  EXPECT_FALSE(writeListFile(*store, (scratchFile("none") / "list.txt").string()).opened);
-}
-
 TEST(WriteListFile, WriteErrorIsNotComplete) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   auto store = std::make_unique<RubyStore>();
-  loadDictionaryBytes(*store, "a b");
-  const auto result = writeListFile(*store, "/dev/full");
-  EXPECT_TRUE(result.opened);
-  EXPECT_FALSE(result.complete);
+  std::string dictionary;
+  for (int i = 0; i < 20000; ++i) dictionary += "w" + std::to_string(i) + " r\n";
+  loadDictionaryBytes(*store, dictionary);
+  for (std::size_t room : {std::size_t{0}, std::size_t{10}, std::size_t{1} << 16, std::size_t{100000}}) {
+    ShortSink sink(room);
+    EXPECT_FALSE(writeListFile(*store, sink).complete) << room << " bytes of room";
+  }
+#if !defined(_WIN32)
+  if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+    EXPECT_FALSE(writeListFile(*store, full).complete) << "the full device";
+    std::fclose(full);
+  }
+#endif
 }
 
 TEST(WriteListFile, IsReadBackAsTheSameDictionary) {
-  const auto path = scratchFile("round.txt");
   auto store = std::make_unique<RubyStore>();
   loadDictionaryBytes(*store, sj("漢字 かんじ\r\n日本  にほん\r\n一 二 三 さん\n"));
-  ASSERT_TRUE(writeListFile(*store, path.string()).complete);
+  text::StringSink list;
+  ASSERT_TRUE(writeListFile(*store, list).complete);
   auto again = std::make_unique<RubyStore>();
-  ASSERT_TRUE(loadDictionary(*again, path.string()));
+  loadDictionaryBytes(*again, list.bytes);
   EXPECT_EQ(testing::pairsOf(*again), testing::pairsOf(*store));
-  fs::remove(path);
 }
 
 TEST(WriteListFile, ReadingWithASpaceSplitsWhenReadBack) {
-  const auto path = scratchFile("space.txt");
   auto store = std::make_unique<RubyStore>();
   testing::learn(*store, sj("漢字"), sj("か ん"));
-  ASSERT_TRUE(writeListFile(*store, path.string()).complete);
+  text::StringSink list;
+  ASSERT_TRUE(writeListFile(*store, list).complete);
   auto again = std::make_unique<RubyStore>();
-  ASSERT_TRUE(loadDictionary(*again, path.string()));
+  loadDictionaryBytes(*again, list.bytes);
   EXPECT_EQ(testing::pairsOf(*again), (Pairs{{sj("漢字 か"), sj("ん")}}));
-  fs::remove(path);
 }
 
 }  // namespace

@@ -338,4 +338,61 @@ run "$scratch/plain" "$work" "$wine_run" "$prefix" "$pipe" no-such-folder/out.tx
 expect_status 1 "kanaro-pipe.exe, output folder missing"
 expect_bytes "$scratch/stderr" "出力ファイルをオープンすることができません$crlf" "kanaro-pipe.exe: output message"
 
+# --- kanaro-pipe.exe and the dictionary: the list file replaces it whole,
+# two runs at once take turns, and it is never the output.
+
+new_work
+awk 'BEGIN { for (i = 1; i <= 20000; i++) printf "w%d r%d\r\n", i, i }' >"$work/dic.txt"
+cp "$work/dic.txt" "$scratch/old-dic"
+sj "<!R>漢字（かんじ）" >"$scratch/teach-a"
+sj "<!R>本（ほん）" >"$scratch/teach-b"
+run "$scratch/teach-a" "$work" "$wine_run" "$prefix" "$pipe" -I -L
+expect_status 0 "kanaro-pipe.exe -I -L"
+{ cat "$scratch/old-dic"; sj "漢字 かんじ$crlf"; } >"$scratch/expected-dic"
+expect_same "$work/dic.txt" "$scratch/expected-dic" "kanaro-pipe.exe -I -L: the list replaced the dictionary"
+leftover=$(cd "$work" && ls -A | grep -v -x -e dic.txt -e dic.txt.lock || true)
+[ -z "$leftover" ] || fail "kanaro-pipe.exe -I -L: left behind: $leftover"
+
+# Two runs at once on the same dictionary: both pairs are kept.
+for round in 1 2; do
+  cp "$scratch/old-dic" "$work/dic.txt"
+  (cd "$work" && exec "$wine_run" "$prefix" "$pipe" -I -L) <"$scratch/teach-a" >/dev/null 2>"$scratch/err-a" &
+  first=$!
+  (cd "$work" && exec "$wine_run" "$prefix" "$pipe" -I -L) <"$scratch/teach-b" >/dev/null 2>"$scratch/err-b" &
+  second=$!
+  wait "$first" || fail "two kanaro-pipe.exe at once, round $round: the first failed"
+  wait "$second" || fail "two kanaro-pipe.exe at once, round $round: the second failed"
+  pairs=$(grep -c $'\r$' "$work/dic.txt" || true)
+  [ "$pairs" -eq 20002 ] || fail "two kanaro-pipe.exe at once, round $round: $pairs pairs, expected 20002"
+  grep -q -x -F "$(sj "漢字 かんじ")"$'\r' "$work/dic.txt" || fail "two at once, round $round: the first run's pair is lost"
+  grep -q -x -F "$(sj "本 ほん")"$'\r' "$work/dic.txt" || fail "two at once, round $round: the second run's pair is lost"
+  cmp -s <(head -n 20000 "$work/dic.txt") "$scratch/old-dic" || fail "two at once, round $round: old pairs changed"
+done
+
+# A list path in a folder that cannot be written to: the message, exit 2,
+# and the output is still written.
+cp "$scratch/old-dic" "$work/dic.txt"
+run "$scratch/teach-a" "$work" "$wine_run" "$prefix" "$pipe" -Lno-such-folder/list.txt out.txt
+expect_status 2 "kanaro-pipe.exe, list folder missing"
+expect_bytes "$scratch/stderr" "リストファイルに書き込むことができません$crlf" "kanaro-pipe.exe: list message"
+expect_bytes "$work/out.txt" "かんじ" "kanaro-pipe.exe, list folder missing: output"
+mkdir "$work/read-only"
+read_only="$work/read-only"
+unmount_read_only() { ! mountpoint -q "$read_only" || umount "$read_only"; }
+if mount -t tmpfs -o size=64k,ro tmpfs "$read_only" 2>/dev/null; then
+  at_exit unmount_read_only
+  run "$scratch/teach-a" "$work" "$wine_run" "$prefix" "$pipe" -Lread-only/list.txt
+  expect_status 2 "kanaro-pipe.exe, list in a read-only folder"
+  expect_bytes "$scratch/stderr" "リストファイルに書き込むことができません$crlf" "read-only folder: message"
+  unmount_read_only
+else
+  echo "no read-only file system can be mounted here; the missing folder stands for it"
+fi
+
+# The output named as the dictionary ("-I dic.txt" with a space) is refused.
+run "$scratch/teach-a" "$work" "$wine_run" "$prefix" "$pipe" -I dic.txt
+expect_status 1 "kanaro-pipe.exe -I dic.txt"
+expect_bytes "$scratch/stderr" "出力ファイルが辞書ファイルと同じです$crlf" "kanaro-pipe.exe -I dic.txt: message"
+expect_same "$work/dic.txt" "$scratch/old-dic" "kanaro-pipe.exe -I dic.txt: the dictionary is untouched"
+
 finish

@@ -67,6 +67,14 @@ TEST_F(HandOff, TellsTheToolTheEncoding) {
   EXPECT_EQ(record.read("tclip.encoding"), "CP932");
 }
 
+TEST_F(HandOff, ToolThatTakesTooLongIsEndedAndCountsAsFailed) {
+  testing::ScopedEnvironment sleep("KANARO_RECORD_SLEEP", "600000");
+  work.write("out.txt", "x");
+  EXPECT_FALSE(handOff(1, work.file("out.txt"), false, std::chrono::milliseconds(500)));
+  EXPECT_FALSE(handOff(2, work.file("out.txt"), false, std::chrono::milliseconds(500)));
+  EXPECT_EQ(record.read("tclip.stdin"), "x") << "the tool was started and given the file";
+}
+
 TEST_F(HandOff, ChoiceZeroStartsNothing) {
   EXPECT_TRUE(handOff(0, work.file("out.txt")));
   EXPECT_FALSE(record.read("Txt2Clip.argc"));

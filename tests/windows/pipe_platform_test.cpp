@@ -44,15 +44,17 @@ class PipePlatform : public ::testing::Test {
   std::FILE* error = nullptr;
 };
 
-TEST_F(PipePlatform, ReadsAllOfStandardInputAsRawBytes) {
-  const std::string bytes = sj("一\r\n二\n") + std::string("\x1a\0", 2) + sj("三\r");
+TEST_F(PipePlatform, ReadsStandardInputAsRawBytesUpToItsFirstZeroByte) {
+  const std::string text = sj("一\r\n二\n") + "\x1a" + sj("三\r");
+  const std::string bytes = text + std::string(1, '\0') + std::string(1 << 20, 'x');
   std::fwrite(bytes.data(), 1, bytes.size(), input);
   std::rewind(input);
   Win32PipePlatform platform(true, streams());
   EXPECT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText({});
-  ASSERT_TRUE(text);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->data()), text->size()), bytes);
+  const auto got = platform.clipboardText({});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got->data()), got->size()), text);
+  EXPECT_LT(std::ftell(input), static_cast<long>(bytes.size())) << "read on past the zero byte";
 }
 
 TEST_F(PipePlatform, WritesStandardOutputInBinaryMode) {

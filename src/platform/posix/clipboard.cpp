@@ -1,7 +1,11 @@
 #include "platform/posix/clipboard.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 #include "platform/posix/cp932_iconv.h"
 #include "platform/posix/process.h"
@@ -76,12 +81,99 @@ std::size_t unconvertedPieceLength(std::string_view bytes) {
   return length;
 }
 
+// How long a display server may take to take a connection.
+constexpr int kConnectMilliseconds = 2000;
+
+// Connects a fresh socket to `address` and closes it again; true when the
+// connection was made, or when the server's queue is full (it is there).
+bool connects(int family, const sockaddr* address, socklen_t length) {
+  Descriptor socketFd(socket(family, SOCK_STREAM, 0));
+  if (socketFd.get() < 0 || fcntl(socketFd.get(), F_SETFD, FD_CLOEXEC) != 0 ||
+      fcntl(socketFd.get(), F_SETFL, O_NONBLOCK) != 0) {
+    return false;
+  }
+  if (connect(socketFd.get(), address, length) == 0) return true;
+  if (errno == EAGAIN) return family == AF_UNIX;
+  if (errno != EINPROGRESS) return false;
+  pollfd waiting{socketFd.get(), POLLOUT, 0};
+  if (poll(&waiting, 1, kConnectMilliseconds) != 1) return false;
+  int error = 0;
+  socklen_t size = sizeof error;
+  return getsockopt(socketFd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+// `abstractName`: a Linux socket name without a file, written with its
+// leading zero byte.
+bool unixSocketConnects(const std::string& path, bool abstractName = false) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t offset = abstractName ? 1 : 0;
+  if (path.size() + offset >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path + offset, path.size());
+  // A path's length counts its zero byte; an abstract name's does not.
+  const std::size_t used = offset + path.size() + (abstractName ? 0 : 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + used);
+  return connects(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+bool tcpConnects(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool reached = false;
+  for (const addrinfo* at = found; at != nullptr && !reached; at = at->ai_next) {
+    reached = connects(at->ai_family, at->ai_addr, at->ai_addrlen);
+  }
+  freeaddrinfo(found);
+  return reached;
+}
+
 }  // namespace
+
+bool xDisplayReachable(const std::string& display) {
+  if (display.starts_with('/')) return unixSocketConnects(display);
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return true;
+  std::string host = display.substr(0, colon);
+  // "host::n" is DECnet; the "protocol/host" form names its transport.
+  if (host.ends_with(':')) return true;
+  std::string protocol;
+  if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
+    protocol = host.substr(0, slash);
+    host = host.substr(slash + 1);
+  }
+  const std::string rest = display.substr(colon + 1);
+  const std::size_t digits = rest.find_first_not_of("0123456789");
+  if (digits == 0 || rest.empty() || (digits != std::string::npos && rest[digits] != '.')) return true;
+  const std::string number = rest.substr(0, digits);
+  if (number.size() > 5) return false;
+  const bool local = (host.empty() || host == "unix") && (protocol.empty() || protocol == "unix" || protocol == "local");
+  if (local) {
+    const std::string socketPath = "/tmp/.X11-unix/X" + number;
+#if defined(__linux__)
+    if (unixSocketConnects(socketPath, true)) return true;
+#endif
+    return unixSocketConnects(socketPath);
+  }
+  return tcpConnects(host, 6000 + std::stoi(number));
+}
+
+bool waylandDisplayReachable(const std::string& name, const std::string& runtimeFolder) {
+  if (name.starts_with('/')) return unixSocketConnects(name);
+  if (runtimeFolder.empty()) return false;
+  return unixSocketConnects(runtimeFolder + "/" + name);
+}
 
 DesktopEnvironment currentDesktopEnvironment() {
   DesktopEnvironment environment;
   environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
   environment.display = environmentValue("DISPLAY");
+  if (!environment.waylandDisplay.empty() &&
+      !waylandDisplayReachable(environment.waylandDisplay, environmentValue("XDG_RUNTIME_DIR"))) {
+    environment.waylandDisplay.clear();
+  }
+  if (!environment.display.empty() && !xDisplayReachable(environment.display)) environment.display.clear();
 #if defined(__APPLE__)
   environment.macOS = true;
 #endif
@@ -152,7 +244,9 @@ bool listsHtml(std::string_view formats) {
   return false;
 }
 
-std::optional<std::string> readCommandOutput(const std::vector<std::string>& command) {
+std::optional<std::string> readCommandOutput(const std::vector<std::string>& command,
+                                             std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   if (command.empty()) return std::nullopt;
   int ends[2];
   if (pipe(ends) != 0) return std::nullopt;
@@ -170,8 +264,9 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
       posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
     return std::nullopt;
   }
-  const std::optional<pid_t> child = startProcess(command, actions, false);
-  if (!child) return std::nullopt;
+  const std::optional<pid_t> started = startProcess(command, actions, false);
+  if (!started) return std::nullopt;
+  ChildGuard child(*started);
   // Only the child may hold the write end now, so the read ends with it.
   writeEnd.reset();
 
@@ -179,6 +274,14 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
   bool readFailed = false;
   char buffer[65536];
   while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd waiting{readEnd.get(), POLLIN, 0};
+    const int ready = left.count() > 0 ? poll(&waiting, 1, static_cast<int>(left.count()) + 1) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      // The time ran out (or poll failed): the guard ends the tool.
+      return std::nullopt;
+    }
     const ssize_t count = read(readEnd.get(), buffer, sizeof buffer);
     if (count > 0) {
       output.append(buffer, static_cast<std::size_t>(count));
@@ -191,7 +294,7 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
   }
   readEnd.reset();
 
-  const std::optional<int> status = waitForProcess(*child);
+  const std::optional<int> status = child.wait(deadline);
   if (!status) return std::nullopt;
   if (readFailed || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
   return output;

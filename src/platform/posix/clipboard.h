@@ -2,6 +2,7 @@
 // (wl-paste, xclip, xsel or pbpaste), which gives the text in UTF-8.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +18,25 @@ struct DesktopEnvironment {
   bool macOS = false;
 };
 
-// The environment of this process.
+// The environment of this process. A display that is set but whose server
+// cannot be reached counts as none: its value is left empty.
 DesktopEnvironment currentDesktopEnvironment();
+
+// Whether an X client could connect to the server of `display` (the
+// DISPLAY value): a local socket for ":0" or "unix:0" (the abstract one
+// on Linux, then /tmp/.X11-unix/X0), TCP port 6000 + n for "host:n", and
+// the socket file itself for a value that begins with '/' (XQuartz). A
+// value that cannot be read counts as reachable: the tool then decides.
+// A server that is stopped but still listening counts as reachable.
+bool xDisplayReachable(const std::string& display);
+
+// Whether a Wayland client could connect to `name` (WAYLAND_DISPLAY): the
+// socket at that path when it is absolute, else in `runtimeFolder`
+// (XDG_RUNTIME_DIR); never without a runtime folder.
+bool waylandDisplayReachable(const std::string& name, const std::string& runtimeFolder);
+
+// How long the clipboard tool may take.
+inline constexpr std::chrono::milliseconds kClipboardLimit{10000};
 
 // Finds a program by name; the path to start it by, or nothing.
 using ProgramLocator = std::function<std::optional<std::string>(const std::string& name)>;
@@ -53,9 +71,11 @@ bool listsHtml(std::string_view formats);
 
 // Starts `command` (its first element is the program's path) with no
 // input, its error output discarded, and returns what it printed on
-// standard output. Nothing when it could not be started or did not exit
-// with status 0.
-std::optional<std::string> readCommandOutput(const std::vector<std::string>& command);
+// standard output. Nothing when it could not be started, did not exit
+// with status 0, or had not ended after `limit`; then it is ended, with
+// whatever it started.
+std::optional<std::string> readCommandOutput(const std::vector<std::string>& command,
+                                             std::chrono::milliseconds limit = kClipboardLimit);
 
 // The code page 932 form of a UTF-8 clipboard text, as Windows makes
 // CF_TEXT from Unicode text: a character without a code page 932 form

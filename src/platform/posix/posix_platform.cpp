@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "platform/clipboard_formats.h"
 #include "platform/posix/clipboard.h"
+#include "platform/posix/files.h"
 #include "platform/posix/hand_off.h"
 
 namespace kanaro::platform::posix {
@@ -30,6 +32,16 @@ void StdioPlatform::showMessage(std::string_view utf8Text) { printLine(streams_.
 std::FILE* StdioPlatform::openOutput(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
 
 bool StdioPlatform::closeOutput(std::FILE* file) { return std::fclose(file) == 0; }
+
+std::unique_ptr<FileLock> StdioPlatform::lockFile(const std::string& path) { return lockBeside(path, kLockLimit); }
+
+std::unique_ptr<FileReplacement> StdioPlatform::replaceFile(const std::string& path) {
+  return posix::replaceFile(path);
+}
+
+bool StdioPlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
+  return sameFile(outputPath, path);
+}
 
 bool StdioPlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
   return posix::handOff(handOff, outputPath, utf8);
@@ -76,6 +88,11 @@ std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const C
     char buffer[65536];
     std::size_t count;
     while ((count = std::fread(buffer, 1, sizeof buffer, streams().input)) > 0) {
+      // The text ends at its first zero byte; what follows is not read.
+      if (const void* zero = std::memchr(buffer, 0, count)) {
+        bytes.append(buffer, static_cast<std::size_t>(static_cast<const char*>(zero) - buffer));
+        break;
+      }
       bytes.append(buffer, count);
     }
     if (std::ferror(streams().input)) return std::nullopt;
@@ -86,6 +103,11 @@ std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const C
 
 std::FILE* PipePlatform::openOutput(const std::string& path) {
   return toStandardOutput_ ? streams().output : StdioPlatform::openOutput(path);
+}
+
+bool PipePlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
+  if (!toStandardOutput_) return StdioPlatform::outputIsFile(outputPath, path);
+  return descriptorIsFile(fileno(streams().output), path);
 }
 
 bool PipePlatform::closeOutput(std::FILE* file) {

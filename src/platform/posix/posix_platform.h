@@ -34,6 +34,10 @@ class StdioPlatform : public Platform {
   // Null when fopen(path, "wb") fails; a folder fails too.
   std::FILE* openOutput(const std::string& path) override;
   bool closeOutput(std::FILE* file) override;
+  // Waits a minute at most (see lockBeside).
+  std::unique_ptr<FileLock> lockFile(const std::string& path) override;
+  std::unique_ptr<FileReplacement> replaceFile(const std::string& path) override;
+  bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  protected:
@@ -78,14 +82,17 @@ class PipePlatform final : public StdioPlatform {
 
   // Standard input is always there.
   bool openClipboard() override { return true; }
-  // All of standard input, as raw bytes, whatever `request` is; nothing
-  // when reading fails.
+  // Standard input as raw bytes, whatever `request` is, read up to its
+  // first zero byte (where the text ends) or its end; nothing when reading
+  // fails.
   std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
   // Shows nothing: scripts read the exit status.
   void showCompletionDialog() override {}
   // Gives standard output when writing there, whatever `path` is.
   std::FILE* openOutput(const std::string& path) override;
+  // With standard output, whether it is the file at `path`.
+  bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   // Standard output is flushed, not closed; false when that fails.
   bool closeOutput(std::FILE* file) override;
   // Hands on only an output that went to a file.

@@ -29,7 +29,7 @@ class Handle {
 // Starts `arguments` (the program first) and waits for it to end. With
 // `input`, the program gets it as its standard input and this program's
 // own output handles as its output.
-bool runTool(const std::vector<std::wstring>& arguments, HANDLE input) {
+bool runTool(const std::vector<std::wstring>& arguments, HANDLE input, std::chrono::milliseconds limit) {
   std::wstring commandLine = buildCommandLine(arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -49,19 +49,23 @@ bool runTool(const std::vector<std::wstring>& arguments, HANDLE input) {
   }
   Handle processHandle(process.hProcess);
   Handle threadHandle(process.hThread);
-  WaitForSingleObject(processHandle.get(), INFINITE);
+  if (WaitForSingleObject(processHandle.get(), static_cast<DWORD>(limit.count())) == WAIT_TIMEOUT) {
+    TerminateProcess(processHandle.get(), 1);
+    WaitForSingleObject(processHandle.get(), 5000);
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
-bool handOff(int choice, const std::string& outputPath, bool utf8) {
+bool handOff(int choice, const std::string& outputPath, bool utf8, std::chrono::milliseconds limit) {
   // The tool inherits this process's environment; the run has one thread
   // and starts nothing else meanwhile.
   SetEnvironmentVariableW(L"KANARO_TEXT_ENCODING", utf8 ? L"UTF-8" : L"CP932");
   switch (choice) {
     case 1:
-      return runTool({L"Txt2Clip.exe", wideFromAnsi(outputPath)}, nullptr);
+      return runTool({L"Txt2Clip.exe", wideFromAnsi(outputPath)}, nullptr, limit);
     case 2: {
       // Inherited by the tool and by nothing else started meanwhile: the
       // run has one thread.
@@ -69,7 +73,7 @@ bool handOff(int choice, const std::string& outputPath, bool utf8) {
       Handle file(CreateFileW(wideFromAnsi(outputPath).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (!file.valid()) return false;
-      return runTool({L"tclip.exe"}, file.get());
+      return runTool({L"tclip.exe"}, file.get(), limit);
     }
     default:
       return true;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/clipboard_formats.h"
+#include "platform/win32/files.h"
 #include "platform/win32/hand_off.h"
 #include "platform/win32/text_encoding.h"
 
@@ -67,6 +68,18 @@ std::FILE* Win32FilePlatform::openOutput(const std::string& path) { return std::
 
 bool Win32FilePlatform::closeOutput(std::FILE* file) { return std::fclose(file) == 0; }
 
+std::unique_ptr<FileLock> Win32FilePlatform::lockFile(const std::string& path) {
+  return lockBeside(path, kLockLimit);
+}
+
+std::unique_ptr<FileReplacement> Win32FilePlatform::replaceFile(const std::string& path) {
+  return win32::replaceFile(path);
+}
+
+bool Win32FilePlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
+  return sameFile(outputPath, path);
+}
+
 bool Win32FilePlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
   return win32::handOff(handOff, outputPath, utf8);
 }
@@ -123,7 +136,14 @@ std::optional<std::span<const std::uint8_t>> Win32PipePlatform::clipboardText(co
     std::string bytes;
     char buffer[65536];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, streams_.input)) > 0) bytes.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, streams_.input)) > 0) {
+      // The text ends at its first zero byte; what follows is not read.
+      if (const void* zero = std::memchr(buffer, 0, count)) {
+        bytes.append(buffer, static_cast<std::size_t>(static_cast<const char*>(zero) - buffer));
+        break;
+      }
+      bytes.append(buffer, count);
+    }
     if (std::ferror(streams_.input)) return std::nullopt;
     input_ = std::move(bytes);
   }
@@ -148,6 +168,11 @@ std::FILE* Win32PipePlatform::openOutput(const std::string& path) {
   if (!toStandardOutput_) return Win32FilePlatform::openOutput(path);
   _setmode(_fileno(streams_.output), _O_BINARY);
   return streams_.output;
+}
+
+bool Win32PipePlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
+  if (!toStandardOutput_) return Win32FilePlatform::outputIsFile(outputPath, path);
+  return handleIsFile(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(streams_.output))), path);
 }
 
 bool Win32PipePlatform::closeOutput(std::FILE* file) {

@@ -5,9 +5,11 @@
 // them), NAME.file (the bytes of the file that the first argument names,
 // when it names one) and, for tclip.exe, NAME.stdin (all of standard
 // input, read in binary mode), and NAME.encoding (KANARO_TEXT_ENCODING, when
-// it is set). Exits with KANARO_RECORD_EXIT, else 0.
+// it is set). Exits with KANARO_RECORD_EXIT, else 0, after
+// KANARO_RECORD_SLEEP milliseconds when that is set.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   writeFile(recordPath(folder, "stdin"), readAll(stdin));
 #endif
+  if (const char* sleep = std::getenv("KANARO_RECORD_SLEEP")) Sleep(static_cast<DWORD>(std::atoi(sleep)));
   const char* status = std::getenv("KANARO_RECORD_EXIT");
   return status != nullptr ? std::atoi(status) : 0;
 }
