@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libgtest-dev   # build, tests, sanitizer preset
+  clang-format                               # the format check (tools/format.sh)
   libbenchmark-dev                           # the engine benchmark, built but not run
   libclang-rt-14-dev                         # the sanitizer and libFuzzer runtimes
   xvfb xclip                                 # the X clipboard tests
