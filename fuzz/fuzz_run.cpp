@@ -51,8 +51,7 @@ MemoryPlatform::~MemoryPlatform() {
   if (dictionary_) std::fclose(dictionary_);
 }
 
-std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText(
-    const platform::ClipboardRequest& request) {
+std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText(const platform::ClipboardRequest& request) {
   if (request.html) {
     const std::string_view data(reinterpret_cast<const char*>(text_.get()), input_.text.size());
     if (const std::optional<std::string_view> fragment = platform::htmlFormatFragment(data)) {

@@ -74,6 +74,7 @@ def render(rows, others):
         f"inline constexpr int kLeadCount = {len(LEADS)};",
         f"inline constexpr int kTrailCount = {len(TRAILS)};",
         "",
+        "// clang-format off",
         "inline constexpr std::uint16_t kUnicode[kLeadCount][kTrailCount] = {",
     ]
     for lead, row in zip(LEADS, rows):
@@ -91,7 +92,7 @@ def render(rows, others):
     ]
     for start in range(0, len(others), 10):
         out.append("    " + ", ".join(f"0x{c:04X}" for c in others[start:start + 10]) + ",")
-    out += ["};", "", "}  // namespace kanaro::text::cp932_data", ""]
+    out += ["};", "// clang-format on", "", "}  // namespace kanaro::text::cp932_data", ""]
     return "\n".join(out)
 
 

@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
   kanaro::platform::posix::PosixPlatform platform(kanaro::app::messages::kCompleted);
   try {
     // Under '8' the text options stay UTF-8, as the text is.
-    const std::vector<std::string> arguments = kanaro::app::utf8TextOn(given)
-                                                   ? given
-                                                   : kanaro::platform::posix::argumentsFromUtf8(argc, argv);
+    const std::vector<std::string> arguments =
+        kanaro::app::utf8TextOn(given) ? given : kanaro::platform::posix::argumentsFromUtf8(argc, argv);
     kanaro::app::ConverterApp app(platform, arguments);
     app.InitInstance();
     return app.exitStatus();

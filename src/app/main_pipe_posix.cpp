@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     // Under '8' the text options stay UTF-8, as the text is.
-    const std::vector<std::string> arguments = kanaro::app::utf8TextOn(given)
-                                                   ? given
-                                                   : kanaro::platform::posix::argumentsFromUtf8(argc, argv);
+    const std::vector<std::string> arguments =
+        kanaro::app::utf8TextOn(given) ? given : kanaro::platform::posix::argumentsFromUtf8(argc, argv);
     // The platform must know where the output goes before the run parses
     // the arguments for itself.
     kanaro::ConverterSettings scratch;

@@ -148,8 +148,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
     return status.value();
   }
   clipboardSession.opened();
-  const auto clipboard =
-      platform.clipboardText({.utf8 = settings.utf8Text != 0, .html = settings.clipboardHtml != 0});
+  const auto clipboard = platform.clipboardText({.utf8 = settings.utf8Text != 0, .html = settings.clipboardHtml != 0});
   if (!clipboard) {
     platform.showMessage(messages::kNoClipboardText);
     clipboardSession.close();
@@ -254,7 +253,8 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
 
   clipboardSession.close();
 
-  if (written && settings.handOff != 0 && !platform.runHandOff(settings.handOff, settings.outputPath, utf8 != nullptr)) {
+  if (written && settings.handOff != 0 &&
+      !platform.runHandOff(settings.handOff, settings.outputPath, utf8 != nullptr)) {
     status.partlyFailed();
   }
   return status.value();

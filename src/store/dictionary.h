@@ -6,8 +6,8 @@
 #include <string>
 
 #include "store/ruby_store.h"
-#include "text/utf8_text.h"
 #include "text/output.h"
+#include "text/utf8_text.h"
 
 namespace kanaro::store {
 

@@ -13,6 +13,7 @@ namespace kanaro::text::cp932_data {
 inline constexpr int kLeadCount = 60;
 inline constexpr int kTrailCount = 189;
 
+// clang-format off
 inline constexpr std::uint16_t kUnicode[kLeadCount][kTrailCount] = {
     {  // 81
         0x3000, 0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x30FB, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF01, 0x309B, 0x309C,
@@ -1140,5 +1141,6 @@ inline constexpr std::uint16_t kSecondaryCodes[398] = {
     0xFBF7, 0xFBF8, 0xFBF9, 0xFBFA, 0xFBFB, 0xFBFC, 0xFC40, 0xFC41, 0xFC42, 0xFC43,
     0xFC44, 0xFC45, 0xFC46, 0xFC47, 0xFC48, 0xFC49, 0xFC4A, 0xFC4B,
 };
+// clang-format on
 
 }  // namespace kanaro::text::cp932_data

@@ -16,8 +16,8 @@ constexpr int kAreaTrails = 188;
 constexpr std::uint8_t kFirstSingleLead = 0xF0;
 constexpr std::uint8_t kContinuationLead = 0xF8;
 constexpr std::uint8_t kStartLead = 0xF9;
-constexpr std::uint32_t kSingleForms = 8 * kAreaTrails;              // 0xF0-0xF7
-constexpr std::uint32_t kTwoCodeStarts = 63;                         // trail bytes 0x40-0x7E
+constexpr std::uint32_t kSingleForms = 8 * kAreaTrails;  // 0xF0-0xF7
+constexpr std::uint32_t kTwoCodeStarts = 63;             // trail bytes 0x40-0x7E
 constexpr std::uint32_t kTwoCodeForms = kTwoCodeStarts * kAreaTrails;
 constexpr std::uint32_t kThreeCodeForms = (kAreaTrails - kTwoCodeStarts) * kAreaTrails * kAreaTrails;
 // Every code point, and every piece of up to three bytes that is not UTF-8
@@ -431,8 +431,7 @@ bool Utf8Sink::pass(std::string_view cp932, bool final) {
   converted_.clear();
   const std::size_t used = text_.toUtf8(cp932, converted_, final);
   pending_.assign(cp932.substr(used));
-  return converted_.empty() ||
-         next_.write(reinterpret_cast<const std::uint8_t*>(converted_.data()), converted_.size());
+  return converted_.empty() || next_.write(reinterpret_cast<const std::uint8_t*>(converted_.data()), converted_.size());
 }
 
 bool Utf8Sink::write(const std::uint8_t* data, std::size_t length) {

@@ -72,7 +72,7 @@ class Utf8Text {
   std::size_t carryPiece(const std::uint8_t* s, std::size_t size, std::string& out);
   std::size_t decodeRest(const std::uint8_t* s, std::size_t size, std::string& out, bool final) const;
 
-  std::vector<std::uint16_t> codes_;                      // BMP character -> its code, 0 when none
+  std::vector<std::uint16_t> codes_;  // BMP character -> its code, 0 when none
   // The UTF-8 form of each two-byte code with a character, by its code;
   // length 0 for none (and for the user-defined area).
   struct Form {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <new>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -289,9 +289,9 @@ TEST_F(RunConversion, Utf8TextIsConvertedAtTheEdges) {
 }
 
 TEST_F(RunConversion, AsksForTheHtmlWithTilde) {
-  for (const auto& [options, utf8, html] : {std::tuple{std::vector<std::string>{}, false, false},
-                                            std::tuple{std::vector<std::string>{"-~"}, false, true},
-                                            std::tuple{std::vector<std::string>{"-~", "-8"}, true, true}}) {
+  for (const auto& [options, utf8, html] :
+       {std::tuple{std::vector<std::string>{}, false, false}, std::tuple{std::vector<std::string>{"-~"}, false, true},
+        std::tuple{std::vector<std::string>{"-~", "-8"}, true, true}}) {
     EXPECT_EQ(run(options), kDone);
     EXPECT_EQ(platform.request.utf8, utf8);
     EXPECT_EQ(platform.request.html, html);

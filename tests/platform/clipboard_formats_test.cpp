@@ -14,17 +14,18 @@ namespace {
 // counted from the start of the data, then the page.
 std::string htmlFormat(const std::string& before, const std::string& fragment, const std::string& after) {
   char header[200];
-  const char* form = "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\nEndFragment:%010zu\r\n";
-  const std::size_t length = static_cast<std::size_t>(std::snprintf(header, sizeof header, form, std::size_t{0},
-                                                                     std::size_t{0}, std::size_t{0}, std::size_t{0}));
+  const char* form =
+      "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\nEndFragment:%010zu\r\n";
+  const std::size_t length = static_cast<std::size_t>(
+      std::snprintf(header, sizeof header, form, std::size_t{0}, std::size_t{0}, std::size_t{0}, std::size_t{0}));
   const std::size_t start = length + before.size();
   const std::size_t end = start + fragment.size();
   std::snprintf(header, sizeof header, form, length, end + after.size(), start, end);
   return header + before + fragment + after;
 }
 
-const std::string kPage = htmlFormat("<html><body>\r\n<!--StartFragment-->",
-                                     "<ruby><rb>𠮷</rb><rt>きち</rt></ruby>", "<!--EndFragment-->\r\n</body></html>");
+const std::string kPage = htmlFormat("<html><body>\r\n<!--StartFragment-->", "<ruby><rb>𠮷</rb><rt>きち</rt></ruby>",
+                                     "<!--EndFragment-->\r\n</body></html>");
 
 const struct {
   const char* name;
@@ -33,8 +34,7 @@ const struct {
 } kFragments[] = {
     {"a browser's data", kPage, "<ruby><rb>𠮷</rb><rt>きち</rt></ruby>"},
     {"an empty fragment", htmlFormat("<p>", "", "</p>"), ""},
-    {"LF line ends, spaces, no leading zeros",
-     "StartFragment: 49\nEndFragment:51 \nVersion:1.0\n<p>ab</p>", "ab"},
+    {"LF line ends, spaces, no leading zeros", "StartFragment: 49\nEndFragment:51 \nVersion:1.0\n<p>ab</p>", "ab"},
     {"the end at the end of the data", "StartFragment:34\r\nEndFragment:36\r\nab", "ab"},
     {"a trailing zero byte is not data", std::string("StartFragment:34\r\nEndFragment:37\r\nab\0", 37), std::nullopt},
     {"an end beyond the data", "StartFragment:30\r\nEndFragment:99\r\nab", std::nullopt},
@@ -52,9 +52,7 @@ TEST(HtmlFormatFragment, TakesOnlySoundOffsets) {
   for (const auto& c : kFragments) {
     const std::optional<std::string_view> got = htmlFormatFragment(c.data);
     ASSERT_EQ(got.has_value(), c.fragment.has_value()) << c.name;
-    if (got) {
-      EXPECT_EQ(std::string(*got), *c.fragment) << c.name;
-    }
+    if (got) { EXPECT_EQ(std::string(*got), *c.fragment) << c.name; }
   }
 }
 
@@ -63,7 +61,8 @@ TEST(Utf8FromUtf16, KeepsSurrogatePairsAndLoneSurrogates) {
   EXPECT_EQ(utf8FromUtf16(u"\U00020BB7😀"), "𠮷😀");
   // A surrogate without its partner becomes its own three bytes.
   EXPECT_EQ(utf8FromUtf16(std::u16string{u'a', char16_t{0xD842}, u'b', char16_t{0xDFB7}}),
-            "a\xED\xA1\x82" "b\xED\xBE\xB7");
+            "a\xED\xA1\x82"
+            "b\xED\xBE\xB7");
   EXPECT_EQ(utf8FromUtf16(std::u16string(1, u'\0')), std::string(1, '\0'));
 }
 
@@ -83,8 +82,10 @@ TEST(HtmlCommands, AskTheToolsThatListTheirFormats) {
   EXPECT_EQ(wayland->printHtml, (std::vector<std::string>{"/usr/bin/wl-paste", "--no-newline", "--type", "text/html"}));
   const auto x = htmlCommands({"/opt/x/xclip", "-selection", "clipboard", "-o"});
   ASSERT_TRUE(x);
-  EXPECT_EQ(x->listFormats, (std::vector<std::string>{"/opt/x/xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}));
-  EXPECT_EQ(x->printHtml, (std::vector<std::string>{"/opt/x/xclip", "-selection", "clipboard", "-t", "text/html", "-o"}));
+  EXPECT_EQ(x->listFormats,
+            (std::vector<std::string>{"/opt/x/xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}));
+  EXPECT_EQ(x->printHtml,
+            (std::vector<std::string>{"/opt/x/xclip", "-selection", "clipboard", "-t", "text/html", "-o"}));
   EXPECT_FALSE(htmlCommands({"/usr/bin/xsel", "--clipboard", "--output"}));
   EXPECT_FALSE(htmlCommands({"/usr/bin/pbpaste"}));
   EXPECT_FALSE(htmlCommands({}));

@@ -91,7 +91,11 @@ const struct {
 } kForms[] = {
     {"characters with a code", "漢字（かんじ）ｶﾅ", sj("漢字（かんじ）ｶﾅ")},
     {"carried pieces in order", "漢𠮷扭𠮷", sj("漢") + "\xF0\x40\xF0\x41\xF0\x40"},
-    {"an invalid byte is a piece of its own", "\xFF" "a\xFF", "\xF0\x40" "a\xF0\x40"},
+    {"an invalid byte is a piece of its own",
+     "\xFF"
+     "a\xFF",
+     "\xF0\x40"
+     "a\xF0\x40"},
     {"one code a piece, past the gap at 0x7F", std::string_view("\x80\x81\x82", 3), "\xF0\x40\xF0\x41\xF0\x42"},
     {"a character with several codes gets its own", "\u2235\u7E8A", "\x81\xE6\xED\x40"},
 };
@@ -121,7 +125,7 @@ TEST(Utf8Text, MapsEveryCodeBothWays) {
       const std::string back = text.toCp932(utf8Of(c));
       ASSERT_EQ(back.size(), 2u) << hex(bytes);
       ASSERT_EQ(unicodeOf(static_cast<std::uint16_t>(static_cast<unsigned char>(back[0]) << 8 |
-                                                      static_cast<unsigned char>(back[1]))),
+                                                     static_cast<unsigned char>(back[1]))),
                 c);
       if (back != bytes) ++shared;
     }
@@ -171,7 +175,11 @@ const struct {
     {"a lead byte at the end", "a\x88", "a\uFFFD"},
     {"a carried code nothing was given", "\xF7\xFC", "\uE5DF"},
     {"a continuation code alone", "\xF8\x40", "\uE5E0"},
-    {"a start code without its continuation", "\xF9\x40" "a", "\uE69C" "a"},
+    {"a start code without its continuation",
+     "\xF9\x40"
+     "a",
+     "\uE69C"
+     "a"},
     {"one-byte codes that are no characters", "\x80\xA0\xFD", "\uFFFD\uFFFD\uFFFD"},
 };
 

@@ -35,10 +35,8 @@ bool runTool(const char* program, const std::vector<std::string>& arguments, con
 
 bool handOff(int choice, const std::string& outputPath, bool utf8, std::chrono::milliseconds limit) {
   switch (choice) {
-    case 1:
-      return runTool("Txt2Clip.exe", {outputPath}, nullptr, utf8, limit);
-    case 2:
-      return runTool("tclip.exe", {}, outputPath.c_str(), utf8, limit);
+    case 1: return runTool("Txt2Clip.exe", {outputPath}, nullptr, utf8, limit);
+    case 2: return runTool("tclip.exe", {}, outputPath.c_str(), utf8, limit);
     default:
       return true;
   }

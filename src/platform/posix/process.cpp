@@ -12,8 +12,8 @@ extern char** environ;
 
 namespace kanaro::platform::posix {
 
-std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions,
-                                  bool searchPath, const std::vector<std::string>& settings) {
+std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions, bool searchPath,
+                                  const std::vector<std::string>& settings) {
   if (command.empty()) return std::nullopt;
   std::vector<char*> argv;
   for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));

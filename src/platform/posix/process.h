@@ -30,8 +30,8 @@ class SpawnFileActions {
 // the program is looked up on PATH, else it is a path. The child gets this
 // process's environment with `settings` ("NAME=value" each) put in place
 // of the variables of the same names. Nothing when it could not be started.
-std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions,
-                                  bool searchPath, const std::vector<std::string>& settings = {});
+std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions, bool searchPath,
+                                  const std::vector<std::string>& settings = {});
 
 // Waits for `child` to end, until `deadline` at most; its wait status, or
 // nothing when waiting failed or the time ran out. Then the child and its

@@ -54,7 +54,7 @@ class Win32Platform : public Win32FilePlatform {
  private:
   HANDLE data_ = nullptr;  // the locked CF_TEXT memory
   bool open_ = false;
-  std::string copy_;       // the HTML or the UTF-8 text
+  std::string copy_;  // the HTML or the UTF-8 text
 };
 
 // The streams kanaro-pipe.exe talks through; tests put files in their place.

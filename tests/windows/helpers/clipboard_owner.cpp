@@ -87,8 +87,9 @@ int main(int argc, char** argv) {
   const bool hold = mode == "hold" && argc == 3;
   const bool html = mode == "html" && argc == 5;
   if (!text && !hold && !html && !(mode == "image" && argc == 3)) {
-    std::fprintf(stderr,
-                 "usage: clipboard_owner.exe text FILE READY | html PAGE TEXT READY | image READY | hold READY | stop\n");
+    std::fprintf(
+        stderr,
+        "usage: clipboard_owner.exe text FILE READY | html PAGE TEXT READY | image READY | hold READY | stop\n");
     return 2;
   }
   const char* ready = argv[argc - 1];
