@@ -1,9 +1,10 @@
 // Benchmarks of the conversion engine on texts in memory: the scan under
 // default options on plain, mixed and ruby-heavy texts (HTML rubies of the
 // fixed form and of today's forms among them) and on megabytes of markup
-// that never closes, the scan with every notation rule on, automatic
-// annotation with and without a dictionary of 100,000 pairs, the annotation
-// search alone, and the dictionary load.
+// that never closes, the scan with every notation rule on, the 《》 notation
+// read on its own text and on hostile ones, automatic annotation with and
+// without a dictionary of 100,000 pairs, the annotation search alone, and
+// the dictionary load.
 //
 // The inputs are the files that bench/run.sh builds (bench/gen_inputs.py);
 // --inputs=DIR names their folder. Every other argument is Google
@@ -47,6 +48,19 @@ using kanaro::store::RubyStore;
 // one scan with 100,000 entries takes seconds, not minutes.
 constexpr std::size_t kAnnotateBytes = 64 * 1024;
 
+// A megabyte of one pattern, in code page 932.
+struct HostileText {
+  std::string name;
+  std::string text;
+};
+
+std::string repeated(std::string_view pattern, std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + pattern.size());
+  while (text.size() < bytes) text += pattern;
+  return text;
+}
+
 struct Inputs {
   std::string dir;
   std::string dictionaryPath;
@@ -59,7 +73,16 @@ struct Inputs {
   // must stay linear: "<ruby>", '<', "<ruby><rt>", nested "<ruby>漢<rt>" with
   // and without the closes at the end.
   std::vector<std::pair<std::string, std::string>> hostile;
+  std::string aozora;     // every word with a ruby in the 《》 notation, 1 MiB
   std::string annotate;   // the first kAnnotateBytes of `mixed`, cut at a line end
+  // A megabyte of each pattern that the 《》 notation's look-ahead works
+  // hardest on.
+  std::vector<HostileText> aozoraHostile = {
+      {"kanjiRunWithoutOpener", repeated("\x8A\xBF", 1 << 20)},        // 漢…
+      {"openerWithoutCloser", repeated("\x8A\xBF\x81\x73", 1 << 20)},  // 漢《…
+      {"barWithoutOpener", repeated("\x81\x62\x8A\xBF", 1 << 20)},     // ｜漢…
+      {"emphasisWithoutClose", repeated("\x81\x73\x81\x73", 1 << 20)},  // 《《…
+  };
 };
 
 std::optional<std::string> readFile(const std::string& path) {
@@ -249,6 +272,24 @@ void registerBenchmarks(const Inputs& in) {
   benchmark::RegisterBenchmark("Scan/mixed/notationRulesOn", scanBenchmark, &in.mixed,
                                std::vector<std::string>{"-J", "-U", "-Y", "-(", "-M", "--", "-Z"}, std::string{})
       ->Unit(kMillisecond);
+  // The 《》 notation read, on its own text and on the mixed one; and texts
+  // that make its look-ahead work hardest, which must stay linear: a megabyte
+  // of kanji with no 《, of 《 with no 》, of ｜ with no opener, of 《《.
+  benchmark::RegisterBenchmark("Scan/aozora/readAozoraRuby", scanBenchmark, &in.aozora,
+                               std::vector<std::string>{"-)"}, std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/plain/readAozoraRuby", scanBenchmark, &in.plain,
+                               std::vector<std::string>{"-)"}, std::string{})
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("Scan/mixed/readAozoraRuby", scanBenchmark, &in.mixed,
+                               std::vector<std::string>{"-)", "-D"}, std::string{})
+      ->Unit(kMillisecond);
+  for (const HostileText& hostile : in.aozoraHostile) {
+    const std::string name = "Scan/hostile/" + hostile.name;
+    benchmark::RegisterBenchmark(name.c_str(), scanBenchmark, &hostile.text, std::vector<std::string>{"-)", "-D"},
+                                 std::string{})
+        ->Unit(kMillisecond);
+  }
   benchmark::RegisterBenchmark("Scan/annotate/noDictionary", scanBenchmark, &in.annotate,
                                std::vector<std::string>{"-D"}, std::string{})
       ->Unit(kMillisecond);
@@ -297,6 +338,7 @@ int main(int argc, char** argv) {
   in.rubyFixed = load("fixed-1m.txt");
   in.rubyHtml5 = load("html5-1m.txt");
   in.hostile = hostileTexts();
+  in.aozora = load("aozora-1m.txt");
   in.annotate = headLines(in.mixed, kAnnotateBytes);
   if (!readFile(in.dictionaryPath)) {
     std::fprintf(stderr, "engine_bench: %s is missing; bench/run.sh builds the inputs\n", in.dictionaryPath.c_str());

@@ -16,6 +16,8 @@ is made of sentences of those words with particles between them, and, by
   html5  every word with a reading, as the HTML rubies of today's pages:
          <ruby>base<rt>reading</rt></ruby> mostly, then with <rb> and ASCII
          <rp>, with <rp>（</rp> and no <rb>, and one pair per character.
+  aozora every word with a reading, in the plain-text notation: base《reading》
+         when the base is all kanji, ｜base《reading》 otherwise.
 Lines end in CR LF and begin with a full-width space. Everything is drawn
 from one seeded generator, so equal arguments give equal bytes, and a
 shorter text of the same style and seed is a prefix of a longer one.
@@ -204,6 +206,8 @@ class TextWriter:
             return html_ruby(base, reading)
         if self.style == "html5":
             return html5_ruby(base, reading, rng)
+        if self.style == "aozora":
+            return f"{base}《{reading}》" if all(is_kanji(c) for c in base) else f"｜{base}《{reading}》"
         roll = rng.random()
         if roll < 0.025:
             return paren_ruby(base, reading)
@@ -242,7 +246,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--text", required=True)
     parser.add_argument("--megabytes", type=float, default=10)
-    parser.add_argument("--style", choices=("mixed", "plain", "ruby", "fixed", "html5"), default="mixed")
+    parser.add_argument("--style", choices=("mixed", "plain", "ruby", "fixed", "html5", "aozora"), default="mixed")
     parser.add_argument("--mecab", help="mecab-ipadic's folder of CSV files")
     parser.add_argument("--dictionary")
     parser.add_argument("--entries", type=int, default=10000)

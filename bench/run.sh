@@ -52,6 +52,7 @@ if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
   "${gen[@]}" --style html5 --text "$inputs/html5-1m.txt" --megabytes 1
   "${gen[@]}" --style fixed --text "$inputs/fixed-4m.txt" --megabytes 4
   "${gen[@]}" --style html5 --text "$inputs/html5-4m.txt" --megabytes 4
+  "${gen[@]}" --style aozora --text "$inputs/aozora-1m.txt" --megabytes 1
   echo "$stamp" > "$inputs/stamp"
 fi
 # The UTF-8 form of the 20 MiB text, for -8.
@@ -89,7 +90,10 @@ cat > "$results/pairs.json" <<JSON
    "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
   {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.5,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/html5-4m.txt"},
-   "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}}
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}},
+  {"name": "-) on a text of 《》 rubies vs the defaults on a text of paren and HTML rubies (1 MiB)", "goal": null,
+   "a": {"argv": ["$pipe", "-)"], "stdin": "$inputs/aozora-1m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/ruby-1m.txt"}}
 ]}
 JSON
 

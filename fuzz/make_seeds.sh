@@ -63,9 +63,15 @@ seed "$page" -
 seed "$page" - "-(" -Y -U -J
 seed "$page" - "-(" -C
 seed "$page" - -M -O -2 -1 -K
+seed "$page" - "-)" -Y -U
+seed "$page" - "-)" -W
 
 seed "$corpus/aozora-notation-examples.txt" -
 seed "$corpus/aozora-notation-examples.txt" - "-(" -D -U -Y
+seed "$corpus/aozora-notation-examples.txt" - "-)"
+seed "$corpus/aozora-notation-examples.txt" - "-)" -R
+seed "$corpus/aozora-notation-examples.txt" - "-)" -W
+seed "$corpus/aozora-notation-examples.txt" - "-)" "-(" -D -L
 seed "$corpus/aozora-notation-examples.html" -
 seed "$corpus/aozora-notation-examples.html" - -W
 seed "$corpus/aozora-notation-examples.html" "$dictionary" -D -T -I -L
@@ -144,6 +150,16 @@ seed "$scratch/rubies" "$scratch/line-ends" -D -I -L
 small emphasis "<!R>強調（◇◇）<!R>強調（○○）"
 seed "$scratch/emphasis" - "-Q◇" -_ -L
 
+# The plain-text ruby notation: each form, emphasis, the plain 《, markup
+# left open, and a base that annotation must not take in part.
+small aozora "｜青空《あおぞら》一人の下人《げにん》が所々｜丹塗（にぬり）の｜柱(はしら)に《《強調》》｜《下人《げ"$'\r\n'"にん》時々《ときどき》本当《・・・》本《ママ》電視《テレビ》人《ひと／＼》｜青空"
+seed "$scratch/aozora" - "-)" -L
+seed "$scratch/aozora" - "-)" -W -L
+seed "$scratch/aozora" - "-)" "-(" -R "-S【" "-E】"
+seed "$scratch/aozora" - "-)" "-#" "-V(%s)" -N
+small aozora-annotate "<!R>カナ（かな）<!R>カナ漢（かなかん）、カナ漢字《かんじ》、下人《げにん》の下人、カナ｜漢《かん》"
+seed "$scratch/aozora-annotate" - "-)" -D
+seed "$scratch/aozora-annotate" - "-)" -W -H1
 # UTF-8 texts (option 8): characters without a code page 932 form, bytes
 # that are not UTF-8, a byte-order mark; and the clipboard's HTML (option
 # ~) as Windows' "HTML Format" data: a sound header, offsets beyond the
@@ -175,10 +191,10 @@ token_list=(
   $'\n--8<--\n' "<!R>" "<!r>" "<ruby>" "<ruby " "</ruby>" "<rb>" "</rb>" "<rp>" "</rp>" "<rt>" "</rt>"
   "</RUBY>" "</Ruby>" "<RT>" "<rtc>" "</rtc>" "<rp>(</rp>" "<rp>)</rp>" "<span class=\"under\">" "<!-- "
   "<img " "<span" "</span>" "<!--" "-->" "<br />" "=====" $'\r\n'
-  "（" "）" "〔" "〕" "《" "》" "｜" "［＃" "］" "「" "」" "・" "○" "、" "●" "◎" "ー"
+  "（" "）" "〔" "〕" "《" "》" "《《" "》》" "｜" "［＃" "］" "「" "」" "・" "○" "、" "●" "◎" "ー"
   "／＼" "／″＼" "々" "々々" "ゝ" "ゞ" "ヽ" "ヾ" "ママ" "あれ" "漢字" "かんじ" "ア" "ゐ" "對"
   -R -T -2 -3 -1 -C -D -M -L -I -O -A -N -K -G -U -Y "-?" "-!" "-[" "-#" -W -F -J -Z "-_" "--"
-  "-(" "-{" "-}" '-$' "-@" -S -E -P -H -X -B -Q -V -v "%s" "%%" -8 "-~"
+  "-(" "-)" "-{" "-}" '-$' "-@" -S -E -P -H -X -B -Q -V -v "%s" "%%" -8 "-~"
   "StartFragment:" "EndFragment:" "<!--StartFragment-->"
 )
 {

@@ -35,6 +35,7 @@ constexpr std::string_view kOptions = R"(Options (one an argument, '-' or '/' an
   -_        drop readings made only of emphasis marks (on)
   --        hiragana before ー as katakana (off)
   -(        reduce Aozora ruby ｜…《…》 to its base (off)
+  -)        read Aozora ruby ｜…《…》, kanji《…》 and ｜…（…） as ruby (off)
   -{        drop （） inside HTML readings (off)
   -}        do not learn rubies inside 「」 (off)
   -$        do not learn the reading あれ (off)

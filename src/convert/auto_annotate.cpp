@@ -1,5 +1,6 @@
 #include "convert/auto_annotate.h"
 
+#include "convert/aozora_ruby_reader.h"
 #include "convert/markup_set.h"
 #include "text/sjis.h"
 
@@ -43,7 +44,14 @@ void writeAnnotation(Converter& cv, std::int32_t entry) {
 bool autoAnnotate(Converter& cv) {
   const ConverterSettings& s = cv.settings;
   if (!passesFirstCharGate(cv.text, cv.p, s) || !passesSecondCharGate(cv.text, cv.p, s)) return false;
-  const auto match = cv.annotationSearch(cv.text, cv.p, cv.store, s);
+  auto match = cv.annotationSearch(cv.text, cv.p, cv.store, s);
+  if (match && s.readAozoraRuby) {
+    // A plain-text ruby's base is not plain text: the match must end before
+    // the ruby, as if the text ended there.
+    if (const auto ruby = aozoraRubyWithin(cv, cv.p, cv.p + match->length())) {
+      match = cv.annotationSearch(cv.text.upTo(*ruby), cv.p, cv.store, s);
+    }
+  }
   if (!match) return false;
   writeAnnotation(cv, match->entry);
   // The matched text itself is not written; the scan goes on after it.

@@ -31,7 +31,10 @@ void writeAnnotation(Converter& cv, std::int32_t entry);
 // converter's annotation search finds an entry, writes its annotation in
 // place of the matched text (the base and any span element inside it or
 // right after it) and leaves p on the last matched byte; otherwise
-// declines, writing nothing. Never changes the ruby store.
+// declines, writing nothing. With readAozoraRuby on, a match that would
+// reach into a ruby of the plain-text notation beginning after p is turned
+// down, and the search is made again as if the text ended at that ruby.
+// Never changes the ruby store.
 // Example: with 漢字 → かんじ learned and D on, "漢字です" writes かんじです.
 bool autoAnnotate(Converter& cv);
 

@@ -18,12 +18,20 @@ class CharsTaken {
   static constexpr CharsTaken withLead(std::uint8_t lead) { return CharsTaken(Kind::lead, lead, {}); }
   // Only the listed characters.
   static constexpr CharsTaken only(std::span<const text::Char> chars) { return CharsTaken(Kind::listed, 0, chars); }
+  // Every character of the kanji rows (lead bytes from that of 亜 on) and
+  // the listed characters.
+  static constexpr CharsTaken kanjiAnd(std::span<const text::Char> chars) {
+    return CharsTaken(Kind::kanji, 0, chars);
+  }
 
   // True for a character the case may take.
   constexpr bool contains(text::Char c) const {
     switch (kind_) {
       case Kind::all: return true;
       case Kind::lead: return c.lead == lead_;
+      case Kind::kanji:
+        if (isKanjiLead(c.lead)) return true;
+        [[fallthrough]];
       case Kind::listed:
         for (const text::Char listed : chars_) {
           if (listed == c) return true;
@@ -34,13 +42,16 @@ class CharsTaken {
   }
   // True when the case may take every character of lead byte `lead`.
   constexpr bool takesWholeLead(std::uint8_t lead) const {
-    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_);
+    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_) || (kind_ == Kind::kanji && isKanjiLead(lead));
   }
-  // The listed characters; empty unless made by only().
+  // The listed characters; empty unless made by only() or kanjiAnd().
   constexpr std::span<const text::Char> listed() const { return chars_; }
 
  private:
-  enum class Kind { all, lead, listed };
+  enum class Kind { all, lead, kanji, listed };
+  static constexpr bool isKanjiLead(std::uint8_t lead) {
+    return (lead >= text::kFirstKanji.lead && lead <= 0x9F) || (lead >= 0xE0 && lead <= text::kLastKanjiLead);
+  }
   constexpr CharsTaken(Kind kind, std::uint8_t lead, std::span<const text::Char> chars)
       : kind_(kind), lead_(lead), chars_(chars) {}
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/aozora_lookahead.h"
 #include "convert/forward_search.h"
 #include "convert/indexed_search.h"
 #include "convert/markup_set.h"
@@ -45,6 +46,8 @@ struct Converter {
   // The notation of the latest ruby, whose markup automatic annotation
   // writes under htmlRuby; the HTML notation until a ruby is read.
   Notation currentMarkupSet = Notation::html;
+  // What the reader of the plain-text notation has looked ahead at.
+  AozoraState aozora;
   // Per ruby, cleared when it ends: its reading got the katakana format;
   // the character before an HTML ruby joins it.
   bool formatApplied = false;

@@ -25,7 +25,8 @@ std::string_view closerOf(ReadingForm form) {
   switch (form) {
     case ReadingForm::paren: return kParenCloser;
     case ReadingForm::html: return kHtmlCloser;
-    case ReadingForm::gathered: return kTextEnd;
+    case ReadingForm::gathered:
+    case ReadingForm::aozora: return kTextEnd;
   }
   return kTextEnd;
 }
@@ -43,6 +44,8 @@ void skipToCloser(Converter& cv, ReadingForm form) {
     if (form == ReadingForm::paren) {
       if (text.isPair(q, kCloseParen)) break;
       ++q;
+    } else if (form == ReadingForm::aozora) {
+      q += text::isLeadByte(b) ? 2 : 1;
     } else {
       if (text.matches(q, kHtmlCloser)) break;
       q += text::isLeadByte(b) ? 2 : 1;
@@ -171,7 +174,7 @@ bool filterReading(Converter& cv, ReadingForm form) {
     case Resume::afterParenMama:
       // （ママ） and the closer are all there: the position after its first
       // byte, or the end of a gathered reading.
-      if (form == ReadingForm::gathered) {
+      if (form == ReadingForm::gathered || form == ReadingForm::aozora) {
         skipToCloser(cv, form);
       } else {
         cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;

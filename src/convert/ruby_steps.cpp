@@ -16,12 +16,13 @@ using ReadingStep = bool (*)(Converter&, ReadingForm, Pos readingStart);
 // in the order of the cases; it concerns no mark, so all marks are tried
 // here, before it.
 bool iterationMarkInReading(Converter& cv, ReadingForm form, Pos readingStart) {
-  const MarkContext context = form == ReadingForm::paren ? MarkContext::parenReading : MarkContext::htmlReading;
+  const bool paren = form == ReadingForm::paren || form == ReadingForm::aozora;
+  const MarkContext context = paren ? MarkContext::parenReading : MarkContext::htmlReading;
   return expandIterationMark(cv, context, readingStart);
 }
 
 bool dropParenInReading(Converter& cv, ReadingForm form, Pos) {
-  if (!cv.settings.dropParensInReading || form == ReadingForm::paren) return false;
+  if (!cv.settings.dropParensInReading || form == ReadingForm::paren || form == ReadingForm::aozora) return false;
   if (!cv.text.isPair(cv.p, text::kOpenParen) && !cv.text.isPair(cv.p, text::kCloseParen)) return false;
   ++cv.p;  // （ or ）: neither written nor captured
   return true;
@@ -106,11 +107,13 @@ void endRuby(Converter& cv) {
   cv.joinedBefore = false;
 }
 
-void openRuby(Converter& cv, Notation notation) {
+void openRuby(Converter& cv, Notation notation) { openRuby(cv, notation, markupSetOf(notation).open); }
+
+void openRuby(Converter& cv, Notation notation, std::string_view open) {
   cv.currentMarkupSet = notation;
   cv.store.beginEntry();
   cv.write(cv.settings.readingPrefix);
-  if (cv.settings.htmlRuby) cv.write(markupSetOf(notation).open);
+  if (cv.settings.htmlRuby) cv.write(open);
 }
 
 ReadingEnd readReading(Converter& cv, ReadingForm form) {
@@ -119,9 +122,13 @@ ReadingEnd readReading(Converter& cv, ReadingForm form) {
 }
 
 void closeRuby(Converter& cv, Notation notation, ReadingEnd reading) {
+  closeRuby(cv, notation, reading, markupSetOf(cv.currentMarkupSet).close);
+}
+
+void closeRuby(Converter& cv, Notation notation, ReadingEnd reading, std::string_view close) {
   const ConverterSettings& s = cv.settings;
   if (s.htmlRuby) {
-    cv.write(markupSetOf(cv.currentMarkupSet).close);
+    cv.write(close);
   } else if (!reading.dropped) {
     applyKatakanaFormat(cv);
   }

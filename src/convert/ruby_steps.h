@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "convert/converter.h"
 #include "convert/markup_set.h"
@@ -24,6 +25,9 @@ inline void writeAndCapture(Converter& cv, std::uint8_t b, bool write) {
 // Example: for "<!R>漢字（かんじ）" under htmlRuby with the prefix "[" this
 // writes "[<!R>".
 void openRuby(Converter& cv, Notation notation);
+// The same, with `open` written under htmlRuby: the opening of the form the
+// ruby was read in.
+void openRuby(Converter& cv, Notation notation, std::string_view open);
 
 // The result of readReading: whether a filter dropped the ruby, and whether
 // the text ended before the reading did.
@@ -50,6 +54,9 @@ ReadingEnd readReading(Converter& cv, ReadingForm form);
 // Example: after the reading of "<!R>漢字（かんじ）" with the suffix "]" this
 // writes "]" and learns 漢字 → かんじ.
 void closeRuby(Converter& cv, Notation notation, ReadingEnd reading);
+// The same, with `close` written under htmlRuby: the close of the form the
+// ruby was read in.
+void closeRuby(Converter& cv, Notation notation, ReadingEnd reading, std::string_view close);
 
 // The ruby's own flags (formatApplied, joinedBefore) are cleared: it has
 // ended.

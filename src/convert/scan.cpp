@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "convert/aozora_ruby_reader.h"
 #include "convert/auto_annotate.h"
 #include "convert/html_ruby_reader.h"
 #include "convert/html_tags.h"
@@ -41,6 +42,7 @@ struct ChainCase {
 // ends it. writePlainChar, last, takes every position that is left.
 constexpr ChainCase kCharacterChain[] = {
     {trackQuotes, [](const ConverterSettings&) { return true; }, kTrackQuotesChars},
+    {readAozoraRuby, [](const ConverterSettings& s) { return s.readAozoraRuby != 0; }, kReadAozoraRubyChars},
     {expandMarksInText,
      [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
      kExpandMarksChars},
@@ -75,23 +77,49 @@ class ScanPlan {
     // writePlainChar, last, is judged by writesUnchanged above.
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
-      if (step.enabled(s)) markTaken(step.takes);
+      // The plain-text ruby reader takes a kanji only where the scan meets
+      // a run of kanji that it has not judged yet.
+      if (step.enabled(s)) markTaken(step.takes, step.step == readAozoraRuby);
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
-  // or 2 for a lead byte that ends the text), 0 when it is not.
+  // or 2 for a lead byte that ends the text), 0 when it is not; for a plan
+  // without kanjiOfRun first bytes.
   Pos plainLength(const text::TextView& text, Pos q) const {
     const std::uint8_t b = text.data()[q];
     switch (first_[b]) {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::kanjiOfRun:
       case First::other: return 0;
     }
     return 0;
+  }
+  // True when some first bytes are kanjiOfRun.
+  bool judgesRuns() const { return judgesRuns_; }
+  // plainLength for any plan: kJudgeRun for a kanji whose run the
+  // plain-text ruby reader has not judged yet.
+  static constexpr Pos kJudgeRun = -1;
+  Pos plainLength(const text::TextView& text, Pos q, const AozoraState& aozora) const {
+    const std::uint8_t b = text.data()[q];
+    switch (first_[b]) {
+      case First::copy1: return 1;
+      case First::copy2: return 2;
+      case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::other: return 0;
+      case First::kanjiOfRun: break;
+    }
+    return aozora.insidePlainRun(q) ? 2 : kJudgeRun;
+  }
+  // True when the character at q is copied as it stands, its run of kanji
+  // judged first where plainLength asks for that.
+  bool isPlain(const text::TextView& text, Pos q, AozoraState& aozora) const {
+    const Pos n = plainLength(text, q, aozora);
+    return n == kJudgeRun ? beginsPlainRun(text, q, aozora) : n != 0;
   }
 
   // The cases of the chain whose options are on, in order.
@@ -99,7 +127,9 @@ class ScanPlan {
   const ChainStep* end() const { return steps_.data() + stepCount_; }
 
  private:
-  enum class First : std::uint8_t { copy1, copy2, byTrail, other };
+  // kanjiOfRun: a kanji that is copied when its run of kanji is no base of
+  // the plain-text notation, and goes to the chain when it is.
+  enum class First : std::uint8_t { copy1, copy2, byTrail, kanjiOfRun, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -110,19 +140,31 @@ class ScanPlan {
     return !(s.limitAsciiRuns && isPrintableAscii(b));
   }
   // Characters the case may take are no longer copied past it: a whole
-  // lead byte, or each listed character by its trail byte.
-  void markTaken(const CharsTaken& takes) {
+  // lead byte, or each listed character by its trail byte. A case that
+  // `judgesRuns` leaves whole kanji lead bytes to be copied within runs
+  // that it has judged; a later case that takes them too makes them other.
+  void markTaken(const CharsTaken& takes, bool judgesRuns) {
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
-      if (text::isLeadByte(lead) && first_[lead] != First::other && takes.takesWholeLead(lead)) {
-        first_[lead] = First::other;
+      if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
+      if (first_[lead] == First::kanjiOfRun) {
+        if (takes.takesWholeLead(lead) || !takesNoneOf(takes, lead)) first_[lead] = First::other;
+      } else if (takes.takesWholeLead(lead)) {
+        first_[lead] = judgesRuns ? First::kanjiOfRun : First::other;
+        judgesRuns_ = judgesRuns_ || judgesRuns;
       }
     }
     for (const text::Char c : takes.listed()) {
-      if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other) continue;
+      if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other || first_[c.lead] == First::kanjiOfRun) continue;
       first_[c.lead] = First::byTrail;
       taken_.set(pairIndex(c.lead, c.trail));
     }
+  }
+  static bool takesNoneOf(const CharsTaken& takes, std::uint8_t lead) {
+    for (const text::Char c : takes.listed()) {
+      if (c.lead == lead) return false;
+    }
+    return true;
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 
@@ -131,6 +173,7 @@ class ScanPlan {
   std::bitset<65536> taken_;
   std::array<ChainStep, kChainLength> steps_{};
   std::size_t stepCount_ = 0;
+  bool judgesRuns_ = false;
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
@@ -142,13 +185,26 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 // Writes the characters from p on that no rule changes, as they stand, and
 // leaves p on the last byte of the last one. A lead byte that ends the text
 // is written alone.
+// With kJudgesRuns, the runs of kanji are judged on the way (the plan
+// has kanjiOfRun first bytes); the scan without is compiled apart.
+template <bool kJudgesRuns>
 void copyPlainRun(Converter& cv, const ScanPlan& plan) {
   const Pos size = cv.text.size();
   Pos q = cv.p;
-  while (q < size) {
-    const Pos n = plan.plainLength(cv.text, q);
-    if (n == 0) break;
-    q += n;
+  if constexpr (!kJudgesRuns) {
+    while (q < size) {
+      const Pos n = plan.plainLength(cv.text, q);
+      if (n == 0) break;
+      q += n;
+    }
+  } else {
+    for (;;) {
+      Pos n = 0;
+      while (q < size && (n = plan.plainLength(cv.text, q, cv.aozora)) > 0) q += n;
+      // A run of kanji not judged yet: copied on when it is no base.
+      if (q >= size || n == 0 || !beginsPlainRun(cv.text, q, cv.aozora)) break;
+      q += 2;
+    }
   }
   cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
   cv.p = q - 1;
@@ -262,13 +318,21 @@ void passTag(Converter& cv) {
   cv.p = end;
 }
 
-void scanText(Converter& cv) {
-  const ScanPlan plan(cv.settings);
+namespace {
+
+template <bool kJudgesRuns>
+void scanWith(Converter& cv, const ScanPlan& plan) {
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    if (plan.plainLength(cv.text, cv.p) != 0) {
-      copyPlainRun(cv, plan);
+    bool plain = false;
+    if constexpr (kJudgesRuns) {
+      plain = plan.isPlain(cv.text, cv.p, cv.aozora);
+    } else {
+      plain = plan.plainLength(cv.text, cv.p) != 0;
+    }
+    if (plain) {
+      copyPlainRun<kJudgesRuns>(cv, plan);
       continue;
     }
     checkSeparator(cv, cv.p);
@@ -279,6 +343,17 @@ void scanText(Converter& cv) {
     } else {
       oneBytePosition(cv);
     }
+  }
+}
+
+}  // namespace
+
+void scanText(Converter& cv) {
+  const ScanPlan plan(cv.settings);
+  if (plan.judgesRuns()) {
+    scanWith<true>(cv, plan);
+  } else {
+    scanWith<false>(cv, plan);
   }
 }
 

@@ -71,6 +71,7 @@ struct ConverterSettings {
   std::int32_t dropMarkReadings = 1;       // _
   std::int32_t katakanizeBeforeChoon = 0;  // -
   std::int32_t dropAozoraRuby = 0;         // (
+  std::int32_t readAozoraRuby = 0;         // )
   std::int32_t dropParensInReading = 0;    // {
   std::int32_t noLearningInQuotes = 0;     // }
   std::int32_t skipAreReading = 0;         // $

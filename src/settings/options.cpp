@@ -119,6 +119,7 @@ void applyOption(char option, std::string_view value, ConverterSettings& s) {
     case '_': flip(s.dropMarkReadings); break;
     case '-': flip(s.katakanizeBeforeChoon); break;
     case '(': flip(s.dropAozoraRuby); break;
+    case ')': flip(s.readAozoraRuby); break;
     case '{': flip(s.dropParensInReading); break;
     case '}': flip(s.noLearningInQuotes); break;
     case '$': flip(s.skipAreReading); break;

@@ -45,6 +45,7 @@ inline constexpr Char kKatakanaVoicedRepeat{0x81, 0x53};  // ヾ
 inline constexpr Char kHiraganaRepeat{0x81, 0x54};        // ゝ
 inline constexpr Char kHiraganaVoicedRepeat{0x81, 0x55};  // ゞ
 inline constexpr Char kNoma{0x81, 0x58};                  // 々
+inline constexpr Char kShime{0x81, 0x59};                 // 〆
 inline constexpr Char kChoon{0x81, 0x5B};                 // ー
 inline constexpr Char kKunojiUpper{0x81, 0x5E};           // ／, the upper half of ／＼
 inline constexpr Char kKunojiLower{0x81, 0x5F};           // ＼, the lower half of ／＼
@@ -101,6 +102,12 @@ inline constexpr Char kKatakanaSmallYu{0x83, 0x85};   // ュ
 inline constexpr Char kKatakanaSmallYo{0x83, 0x87};   // ョ
 inline constexpr Char kKatakanaN{0x83, 0x93};         // ン
 inline constexpr Char kKatakanaVu{0x83, 0x94};        // ヴ
+inline constexpr Char kKatakanaSmallKe{0x83, 0x96};   // ヶ
+
+// Kanji: the first of the standard set, and the lead bytes of the rows that
+// hold kanji (the later rows hold the extensions and the user-defined area).
+inline constexpr Char kFirstKanji{0x88, 0x9F};        // 亜
+inline constexpr std::uint8_t kLastKanjiLead = 0xFC;
 
 // A byte string fixed at compile time, as spell() builds it.
 template <std::size_t N>

@@ -1,6 +1,7 @@
 // Read-only access to the input text by byte position.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,15 @@ class TextView {
   // The text's first byte; size() bytes from here are the text. For loops
   // that have checked their bounds themselves.
   const std::uint8_t* data() const noexcept { return data_; }
+
+  // The text up to `end` (at most the whole text): the same bytes, read as
+  // ending there. Example: "漢字" up to 2 reads as 漢.
+  TextView upTo(Pos end) const noexcept {
+    TextView prefix;
+    prefix.data_ = data_;
+    prefix.size_ = end <= 0 ? 0 : std::min(size_, static_cast<std::size_t>(end));
+    return prefix;
+  }
 
   // True when the bytes at i equal `bytes`; compares in order and stops at
   // the first difference.

@@ -31,6 +31,7 @@ std::string readFixture(const std::string& path) {
 const std::vector<std::vector<std::string>> kOptionSets = {
     {}, {"-T"}, {"-Z3", "-F"}, {"-G", "-P=="}, {"-W"}, {"-D", "-T"},
     {"-R", "-#", "-@", "-{", "-U", "-V(%s)"}, {"-(", "-Y", "-J", "--", "-M", "-O", "-3"},
+    {"-)", "-(", "-D", "-M", "-#", "-V(%s)"}, {"-)", "-W"},
 };
 
 // Converts `bytes` as a text of exactly that size; the output is checked
@@ -98,7 +99,8 @@ TEST_F(Robustness, HostileTexts) {
   const std::string patterns[] = {
       "\x81", "\xFD\xFE\xFF", "<", "<ruby", "<!R>", testing::sj("／＼"), testing::sj("ゝ"),
       "<!--", "-->", "<img ", "\r", "<ruby>", "<ruby><rt>", "<ruby>a<rt>", "</ruby>", "<rt>", "<rtc>",
-      "<ruby>\x81<rt>", "<ruby><rt></ruby>",
+      "<ruby>\x81<rt>", "<ruby><rt></ruby>", testing::sj("｜"), testing::sj("《"), testing::sj("《《"), testing::sj("》》"),
+      testing::sj("漢《"), testing::sj("漢《か》》"), testing::sj("｜漢（"), "(", testing::sj("亜"),
   };
   for (const auto& options : kOptionSets) {
     const auto settings = testing::settingsFrom(options);
@@ -228,7 +230,8 @@ TEST(HostileTextsWithADictionary, NeverTouchTheDictionary) {
       leadBytes, "\x81", "\x9F\xE0", "\xFD\xFE\xFF", "<", "<ruby", "<ruby><rb>", "<!R>", "<!R>\x81",
       testing::sj("<!R>漢字（"), testing::sj("（）"), testing::sj("／＼"), testing::sj("／″＼"), testing::sj("ゝ"),
       testing::sj("ゞ々"), "<img ", "<img src=\"a.png\">", "<span>", "</span>", testing::sj("漢<span>字"),
-      testing::sj("［＃"), testing::sj("｜《"), "=====",
+      testing::sj("［＃"), testing::sj("｜《"), "=====", testing::sj("漢字《か》"), testing::sj("｜漢《"),
+      testing::sj("《《漢》》"),
   };
   const std::vector<std::vector<std::string>> optionSets = {
       {"-D"},
@@ -240,6 +243,8 @@ TEST(HostileTextsWithADictionary, NeverTouchTheDictionary) {
       {"-D", "-G", "-P\x81", "-(", "-C"},
       {"-D", "-V%s", "-S<", "-E>", "-T", "-Z1"},
       {"-W", "-G", "-P<", "-H-5", "-X80000000"},
+      {"-)", "-D", "-H1", "-X81", "-("},
+      {"-)", "-W", "-M", "-2"},
   };
   auto store = std::make_unique<store::RubyStore>();
   loadBytes(*store, dictionary);

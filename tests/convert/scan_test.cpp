@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "convert/aozora_ruby_reader.h"
 #include "convert/auto_annotate.h"
 #include "convert/iteration_marks.h"
 #include "convert/katakana.h"
@@ -224,11 +225,14 @@ TEST(CharacterChain, CasesTakeOnlyTheCharactersTheyName) {
       {"hiraganizeKatakana", hiraganizeKatakana, kHiraganizeKatakanaChars},
       {"skipNote", skipNote, kSkipNoteChars},
       {"skipAozoraRuby", skipAozoraRuby, kSkipAozoraRubyChars},
+      {"readAozoraRuby", readAozoraRuby, kReadAozoraRubyChars},
   };
   // Every case on, with the options that widen them.
-  const ConverterSettings settings = testing::settingsFrom({"-J", "-M", "-(", "--", "-U", "-Y"});
-  // What completes a mark, a note, an Aozora reading or a loanword syllable.
-  const std::string tails[] = {"", sj("＃］"), sj("＼"), sj("″＼"), sj("々"), sj("ェー"), sj("ゝ"), sj("》")};
+  const ConverterSettings settings = testing::settingsFrom({"-J", "-M", "-(", "-)", "--", "-U", "-Y"});
+  // What completes a mark, a note, an Aozora reading or ruby, or a loanword
+  // syllable.
+  const std::string tails[] = {"", sj("＃］"), sj("＼"), sj("″＼"), sj("々"), sj("ェー"), sj("ゝ"), sj("》"),
+                               sj("《か》"), sj("》》")};
   store::RubyStore store;
   text::StringSink sink;
   text::Output out(sink);
@@ -270,6 +274,8 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
       {"katakana row", sj("カナ"), {"-J"}, sj("かな")},
       {"［", sj("字［＃注］字"), {}, sj("字字")},
       {"｜ 《", sj("｜青空《あおぞら》"), {"-("}, sj("青空")},
+      {"kanji, 々 〆 ヶ before 《", sj("亜々〆ヶ黑《よみ》"), {"-)"}, sj("よみ"), testing::pairs({{"亜々〆ヶ黑", "よみ"}})},
+      {"｜ 《 》", sj("｜《《《強》》"), {"-)"}, sj("《強")},
   };
   for (const Case& c : cases) check(c);
   for (const text::Char c : kQuotes) EXPECT_TRUE(kTrackQuotesChars.contains(c));
@@ -279,6 +285,10 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
   EXPECT_TRUE(kSkipNoteChars.contains(text::kOpenSquareBracket));
   EXPECT_FALSE(kSkipNoteChars.contains(text::kNumberSign));
   EXPECT_TRUE(kAutoAnnotateChars.contains(text::kNoma));
+  EXPECT_TRUE(kReadAozoraRubyChars.contains(text::kFirstKanji));
+  EXPECT_TRUE(kReadAozoraRubyChars.contains({0xFC, 0x4B}));  // the last kanji of the code page
+  EXPECT_FALSE(kReadAozoraRubyChars.contains(text::kKatakanaVu));
+  EXPECT_FALSE(kReadAozoraRubyChars.contains({0xA0, 0x40}));
 }
 
 }  // namespace

@@ -211,7 +211,12 @@ std::string ruby(Random& r, const std::vector<std::string>& words) {
     if (r.chance(97)) text += "</rt><rp>" + sj("）") + "</rp></ruby>";
     return text;
   }
-  return sj("｜") + base + sj("《") + read + sj("》");
+  // The plain-text notation, which option ')' reads: with ｜, after a run of
+  // kanji alone, or with ｜ and parentheses; now and then left open.
+  const std::string close = r.chance(95) ? sj("》") : "";
+  if (notation < 94) return sj("｜") + base + sj("《") + read + close;
+  if (notation < 97) return r.pick(kanji()) + base + sj("《") + read + close;
+  return sj("｜") + base + sj("（") + read + (r.chance(95) ? sj("）") : "");
 }
 
 std::string fragment(Random& r, const std::vector<std::string>& words) {
@@ -309,6 +314,7 @@ std::vector<std::string> options(Random& r) {
   maybe(10, one({"-}"}));
   maybe(10, one({"-T"}));
   maybe(10, one({"-S[", "-E]", "-S<", "-E"}));
+  maybe(25, one({"-)"}));
   // The rest of the options, any few of them.
   const std::vector<std::string> rest = {"-2", "-3", "-1", "-C", "-M", "-J", "-(", "-{", "-$", "-[", "-#", "-_",
                                          "--", "-K", "-U", "-Y", "-O", "-F", "-Z3", "-V(%s)", "-v%s%%", "-Q" + sj("※")};

@@ -33,6 +33,7 @@ TEST(Chars, NamesMatchTheirCharacters) {
       {"kHiraganaRepeat", kHiraganaRepeat, "ゝ"},
       {"kHiraganaVoicedRepeat", kHiraganaVoicedRepeat, "ゞ"},
       {"kNoma", kNoma, "々"},
+      {"kShime", kShime, "〆"},
       {"kChoon", kChoon, "ー"},
       {"kKunojiUpper", kKunojiUpper, "／"},
       {"kKunojiLower", kKunojiLower, "＼"},
@@ -87,6 +88,8 @@ TEST(Chars, NamesMatchTheirCharacters) {
       {"kKatakanaSmallYo", kKatakanaSmallYo, "ョ"},
       {"kKatakanaN", kKatakanaN, "ン"},
       {"kKatakanaVu", kKatakanaVu, "ヴ"},
+      {"kKatakanaSmallKe", kKatakanaSmallKe, "ヶ"},
+      {"kFirstKanji", kFirstKanji, "亜"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(utf8(bytesOf(c.c)), c.glyph) << c.name;

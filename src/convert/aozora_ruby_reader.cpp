@@ -1,0 +1,241 @@
+#include "convert/aozora_ruby_reader.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "convert/markup_set.h"
+#include "convert/ruby_steps.h"
+#include "text/sjis.h"
+
+namespace kanaro::convert {
+namespace {
+
+using text::kCloseDoubleAngle;
+using text::kOpenDoubleAngle;
+using text::kVerticalLine;
+
+constexpr auto kBar = text::spell(kVerticalLine);                                   // ｜
+constexpr auto kOpen = text::spell(kOpenDoubleAngle);                               // 《
+constexpr auto kClose = text::spell(kCloseDoubleAngle);                             // 》
+constexpr auto kParenOpen = text::spell(text::kOpenParen);                          // （
+constexpr auto kEmphasisOpen = text::spell(kOpenDoubleAngle, kOpenDoubleAngle);     // 《《
+constexpr auto kEmphasisClose = text::spell(kCloseDoubleAngle, kCloseDoubleAngle);  // 》》
+
+// The forms a ruby of the notation is written in. Under htmlRuby each ruby
+// is written back in its own.
+enum class Form { bar, run, barParen, barAsciiParen };
+constexpr MarkupSet kForms[] = {
+    {kBar, kOpen, kClose},            // ｜base《reading》
+    {"", kOpen, kClose},              // kanji《reading》
+    {kBar, kParenOpen, kParenClose},  // ｜base（reading）
+    {kBar, "(", ")"},                 // ｜base(reading)
+};
+const MarkupSet& markupOf(Form form) { return kForms[static_cast<std::size_t>(form)]; }
+
+// Which of the remembered walks looks for the form's closer: 》, ） or ).
+RememberedWalk& closerWalk(AozoraLookahead& lookahead, Form form) {
+  switch (form) {
+    case Form::bar:
+    case Form::run: return lookahead.closers[0];
+    case Form::barParen: return lookahead.closers[1];
+    case Form::barAsciiParen: return lookahead.closers[2];
+  }
+  return lookahead.closers[0];
+}
+
+// A ruby found ahead of the scan, all its markup on one line.
+struct FoundRuby {
+  Form form = Form::bar;
+  Pos base = 0;    // its first byte
+  Pos opener = 0;  // the 《 （ or ( that ends the base
+  Pos closer = 0;  // the 》 ） or ) that ends the reading
+};
+
+bool isLineEnd(std::uint8_t b) { return b == '\r' || b == '\n'; }
+
+Pos charLength(const text::TextView& text, Pos x) { return text::isLeadByte(text.at(x)) ? 2 : 1; }
+
+// A character of a run that is a base without ｜: a kanji (from 亜 on, the
+// rows after the standard kanji and the user-defined area included), 々, 〆
+// or ヶ. A lead byte that ends the text is none.
+bool isRunChar(const text::TextView& text, Pos x) {
+  if (x + 1 >= text.size()) return false;
+  const std::uint8_t b1 = text.at(x);
+  const std::uint8_t b2 = text.at(x + 1);
+  if (text::kNoma.is(b1, b2) || text::kShime.is(b1, b2) || text::kKatakanaSmallKe.is(b1, b2)) return true;
+  return text::Char{b1, b2}.code() >= text::kFirstKanji.code() && b1 <= text::kLastKanjiLead &&
+         (b1 <= 0x9F || b1 >= 0xE0);
+}
+
+// The first `closer` at a character boundary from `from` on, before the
+// line ends; nothing when the line or the text ends first.
+std::optional<Pos> closerOnLine(const text::TextView& text, Pos from, std::string_view closer, RememberedWalk& walk) {
+  const Pos at = walk.find(text, from, [&](Pos x) { return isLineEnd(text.at(x)) || text.matches(x, closer); });
+  if (text.matches(at, closer)) return at;
+  return std::nullopt;
+}
+
+enum class BarMeaning { text, escape, ruby };
+
+// What the ｜ at p stands for: ｜《 is a plain 《; a base up to the first 《
+// （ or ( on the line, then its reading closed on the same line, is a ruby;
+// anything else leaves the ｜ as text: another ｜, the line's or the text's
+// end before an opener, no base before （ or (, 《《 (emphasis), a reading
+// not closed on the line.
+BarMeaning barAt(const text::TextView& text, Pos p, AozoraLookahead& lookahead, FoundRuby& ruby) {
+  const Pos base = p + 2;
+  if (text.matches(base, kOpen)) return BarMeaning::escape;
+  Pos x = base;
+  Form form = Form::bar;
+  for (;; x += charLength(text, x)) {
+    const std::uint8_t b = text.at(x);
+    if (x >= text.size() || isLineEnd(b) || text.matches(x, kBar)) return BarMeaning::text;
+    if (text.matches(x, kOpen)) {
+      form = Form::bar;
+      break;
+    }
+    if (text.matches(x, kParenOpen)) {
+      form = Form::barParen;
+      break;
+    }
+    if (b == '(') {
+      form = Form::barAsciiParen;
+      break;
+    }
+  }
+  if (x == base) return BarMeaning::text;
+  if (form == Form::bar && text.matches(x + 2, kOpen)) return BarMeaning::text;
+  const MarkupSet& markup = markupOf(form);
+  const auto closer =
+      closerOnLine(text, x + static_cast<Pos>(markup.middle.size()), markup.close, closerWalk(lookahead, form));
+  if (!closer) return BarMeaning::text;
+  ruby = FoundRuby{form, base, x, *closer};
+  return BarMeaning::ruby;
+}
+
+// The ruby whose base is the run of kanji from p, when 《reading》 follows the
+// run on the same line. The run's end is found once for the whole run, and
+// judged once.
+std::optional<FoundRuby> runRubyAt(const text::TextView& text, Pos p, AozoraLookahead& lookahead) {
+  const Pos end = lookahead.kanjiRun.find(text, p, [&](Pos x) { return !isRunChar(text, x); });
+  if (end != lookahead.judgedRunEnd) {
+    lookahead.judgedRunEnd = end;
+    lookahead.judgedRunCloser = -1;
+    if (text.matches(end, kOpen) && !text.matches(end + 2, kOpen)) {
+      if (const auto closer = closerOnLine(text, end + 2, kClose, closerWalk(lookahead, Form::run))) {
+        lookahead.judgedRunCloser = *closer;
+      }
+    }
+  }
+  if (lookahead.judgedRunCloser < 0) return std::nullopt;
+  return FoundRuby{Form::run, p, end, lookahead.judgedRunCloser};
+}
+
+// Reads the ruby found, p on its first byte: the base is captured (and
+// written as it stands where the settings ask), then the reading, from the
+// text cut at the closer, as the other notations' readings are.
+void readRuby(Converter& cv, const FoundRuby& ruby) {
+  const ConverterSettings& s = cv.settings;
+  const MarkupSet& markup = markupOf(ruby.form);
+  openRuby(cv, Notation::aozora, markup.open);
+  const bool writeBase = !s.replaceByReading || s.htmlRuby;
+  for (Pos x = ruby.base; x < ruby.opener; ++x) writeAndCapture(cv, cv.text.at(x), writeBase);
+  cv.store.endBase();
+  if (s.htmlRuby) cv.write(markup.middle);
+  Converter reading(s, cv.store, cv.text.upTo(ruby.closer), cv.out);
+  reading.p = ruby.opener + static_cast<Pos>(markup.middle.size());
+  const ReadingEnd end = readReading(reading, ReadingForm::aozora);
+  cv.p = ruby.closer + static_cast<Pos>(markup.close.size()) - 1;
+  closeRuby(cv, Notation::aozora, {end.dropped, false}, markup.close);
+}
+
+// 《《 at p: emphasis, when its 》》 stands on the same line. In a run of
+// more than two 》 the last two end it, so that a ruby inside may end with
+// the first.
+bool openEmphasis(Converter& cv) {
+  const text::TextView& text = cv.text;
+  const auto close = closerOnLine(text, cv.p + 4, kEmphasisClose, cv.aozora.scan.emphasisCloser);
+  if (!close) return false;
+  Pos last = *close;
+  while (text.matches(last + 4, kClose)) last += 2;
+  cv.aozora.emphasisClose = last;
+  if (cv.settings.htmlRuby) cv.write(kEmphasisOpen);
+  cv.p += 3;
+  return true;
+}
+
+bool closeEmphasis(Converter& cv) {
+  cv.aozora.emphasisClose = -1;
+  if (cv.settings.htmlRuby) cv.write(kEmphasisClose);
+  cv.p += 3;
+  return true;
+}
+
+}  // namespace
+
+bool readAozoraRuby(Converter& cv) {
+  if (!cv.settings.readAozoraRuby) return false;
+  const text::TextView& text = cv.text;
+  AozoraState& state = cv.aozora;
+  if (text.matches(cv.p, kBar)) {
+    FoundRuby ruby;
+    switch (barAt(text, cv.p, state.scan, ruby)) {
+      case BarMeaning::escape:
+        if (cv.settings.htmlRuby) cv.write(kBar);
+        cv.write(kOpen);
+        cv.p += 3;
+        return true;
+      case BarMeaning::ruby: readRuby(cv, ruby); return true;
+      case BarMeaning::text: return false;
+    }
+  }
+  if (text.matches(cv.p, kEmphasisOpen)) return openEmphasis(cv);
+  if (cv.p == state.emphasisClose && text.matches(cv.p, kEmphasisClose)) return closeEmphasis(cv);
+  if (isRunChar(text, cv.p)) {
+    if (const auto ruby = runRubyAt(text, cv.p, state.scan)) {
+      readRuby(cv, *ruby);
+      return true;
+    }
+    state.plainRunFrom = cv.p;
+    state.plainRunEnd = state.scan.judgedRunEnd;
+  }
+  return false;
+}
+
+bool beginsPlainRun(const text::TextView& text, Pos q, AozoraState& state) {
+  if (!isRunChar(text, q) || runRubyAt(text, q, state.scan)) return false;
+  state.plainRunFrom = q;
+  state.plainRunEnd = state.scan.judgedRunEnd;
+  return true;
+}
+
+std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {
+  const text::TextView& text = cv.text;
+  AozoraState& state = cv.aozora;
+  // The walk goes on from where it stopped while p lies in what it has
+  // passed, before the ruby it found; otherwise it starts again after p.
+  const bool goesOn =
+      state.walkFrom >= 0 && p >= state.walkFrom && (state.nextRuby >= 0 ? p < state.nextRuby : p < state.walkAt);
+  if (!goesOn) {
+    state.walkFrom = p;
+    state.walkAt = p + charLength(text, p);
+    state.walkAfterRunChar = isRunChar(text, p);
+    state.nextRuby = -1;
+  }
+  while (state.nextRuby < 0 && state.walkAt < end) {
+    const Pos x = state.walkAt;
+    FoundRuby ruby;
+    const bool run = isRunChar(text, x);
+    if ((text.matches(x, kBar) && barAt(text, x, state.annotation, ruby) != BarMeaning::text) ||
+        (run && !state.walkAfterRunChar && runRubyAt(text, x, state.annotation))) {
+      state.nextRuby = x;
+      break;
+    }
+    state.walkAfterRunChar = run;
+    state.walkAt += charLength(text, x);
+  }
+  if (state.nextRuby >= 0 && state.nextRuby < end) return state.nextRuby;
+  return std::nullopt;
+}
+
+}  // namespace kanaro::convert
