@@ -55,6 +55,10 @@ if [ "$(cat "$inputs/stamp" 2>/dev/null)" != "$stamp" ]; then
   "${gen[@]}" --style aozora --text "$inputs/aozora-1m.txt" --megabytes 1
   echo "$stamp" > "$inputs/stamp"
 fi
+# The UTF-8 form of the 20 MiB text, for -8.
+if [ ! -s "$inputs/text-20m.utf8.txt" ] || [ "$inputs/text-20m.txt" -nt "$inputs/text-20m.utf8.txt" ]; then
+  iconv -f CP932 -t UTF-8 "$inputs/text-20m.txt" > "$inputs/text-20m.utf8.txt"
+fi
 ls -l "$inputs"/*.txt
 echo "dictionary: $(wc -l < "$inputs/dic.txt") lines"
 
@@ -75,6 +79,12 @@ cat > "$results/pairs.json" <<JSON
   {"name": "plain run, default options, vs iconv (20 MiB)", "goal": 1.0,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"},
    "b": {"argv": ["iconv", "-f", "CP932", "-t", "UTF-8"], "stdin": "$inputs/text-20m.txt"}},
+  {"name": "-8 on the UTF-8 form vs the code page 932 form, default options (20 MiB)", "goal": 1.5,
+   "a": {"argv": ["$pipe", "-8"], "stdin": "$inputs/text-20m.utf8.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
+  {"name": "iconv UTF-8 to CP932 (the step -8 saves on the way in) vs kanaro-pipe (20 MiB)", "goal": null,
+   "a": {"argv": ["iconv", "-f", "UTF-8", "-t", "CP932"], "stdin": "$inputs/text-20m.utf8.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
   {"name": "-D with the 100,000-pair dictionary vs -D alone ($(basename "$annotate_text"))", "goal": 1.5,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
    "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},

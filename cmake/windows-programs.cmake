@@ -12,6 +12,7 @@ kanaro_layer_library(kanaro_platform platform
   src/platform/win32/files.cpp
   src/platform/win32/win32_platform.cpp
   src/platform/win32/framework.cpp
+  src/platform/clipboard_formats.cpp
 )
 
 # The dialogs of kanaro.exe and their resources.

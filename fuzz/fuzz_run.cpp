@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/run_conversion.h"
+#include "platform/clipboard_formats.h"
+#include "platform/posix/clipboard.h"
 #include "store/dictionary.h"
+#include "text/utf8_text.h"
 
 namespace kanaro::fuzz {
 
@@ -47,7 +51,17 @@ MemoryPlatform::~MemoryPlatform() {
   if (dictionary_) std::fclose(dictionary_);
 }
 
-std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText() {
+std::optional<std::span<const std::uint8_t>> MemoryPlatform::clipboardText(const platform::ClipboardRequest& request) {
+  if (request.html) {
+    const std::string_view data(reinterpret_cast<const char*>(text_.get()), input_.text.size());
+    if (const std::optional<std::string_view> fragment = platform::htmlFormatFragment(data)) {
+      const std::string bytes =
+          request.utf8 ? std::string(*fragment) : platform::posix::clipboardTextToCp932(*fragment);
+      fragment_ = std::make_unique<std::uint8_t[]>(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), fragment_.get());
+      return std::span<const std::uint8_t>(fragment_.get(), bytes.size());
+    }
+  }
   return std::span<const std::uint8_t>(text_.get(), input_.text.size());
 }
 
@@ -122,7 +136,7 @@ bool MemoryPlatform::outputIsFile(const std::string& outputPath, const std::stri
   return outputPath == path;
 }
 
-bool MemoryPlatform::runHandOff(int, const std::string&) {
+bool MemoryPlatform::runHandOff(int, const std::string&, bool) {
   ++handOffs;
   return true;
 }
@@ -132,6 +146,7 @@ FuzzRun runWhole(const FuzzInput& input) {
   arguments.insert(arguments.end(), input.arguments.begin(), input.arguments.end());
   MemoryPlatform platform(input);
   FuzzRun run;
+  run.utf8 = app::utf8TextOn(arguments);
   run.status = app::runConversion(platform, arguments);
   run.messages = std::move(platform.messages);
   run.output = std::move(platform.output);
@@ -147,7 +162,8 @@ std::vector<std::string> brokenPromises(const FuzzRun& run) {
   }
   if (run.output && run.output->find('\0') != std::string::npos) broken.emplace_back("a zero byte in the output");
 
-  const std::string overflowLine = std::string(store::kOverflowLine) + "\n";
+  const std::string overflowLine =
+      run.utf8 ? text::Utf8Text().toUtf8(store::kOverflowLine) + "\n" : std::string(store::kOverflowLine) + "\n";
   const bool overflowShown =
       std::find(run.messages.begin(), run.messages.end(), app::messages::kListOverflow) != run.messages.end();
   if (run.list) {
@@ -171,6 +187,24 @@ std::vector<std::string> brokenPromises(const FuzzRun& run) {
     broken.emplace_back("a hand-off of an output that is missing or cut off");
   }
   if (run.handOffs > 1) broken.emplace_back("more than one hand-off");
+  return broken;
+}
+
+std::vector<std::string> brokenRoundTrip(std::string_view bytes) {
+  text::Utf8Text utf8;
+  const std::string cp932 = utf8.toCp932(bytes);
+  std::vector<std::string> broken;
+  if (utf8.toUtf8(cp932) != bytes) broken.emplace_back("UTF-8 text not given back as it was");
+  // Every piece is whole characters of two bytes or fewer.
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto b = static_cast<unsigned char>(cp932[i]);
+    const bool lead = (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+    if (lead && i + 1 == cp932.size()) {
+      broken.emplace_back("a lead byte at the end of the code page 932 form");
+      break;
+    }
+    i += lead ? 2 : 1;
+  }
   return broken;
 }
 

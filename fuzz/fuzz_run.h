@@ -46,8 +46,10 @@ class MemoryPlatform final : public platform::Platform {
 
   bool openClipboard() override { return true; }
   // The text in a buffer of its exact size, so that a sanitizer sees any
-  // read past its end.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // read past its end. With `request.html` the text is taken as Windows'
+  // "HTML Format" data: its fragment, when the header is sound, goes in
+  // place of the text, converted to code page 932 unless `request.utf8`.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const platform::ClipboardRequest& request) override;
   void closeClipboard() override {}
   void showMessage(std::string_view utf8Text) override { messages.emplace_back(utf8Text); }
   void showCompletionDialog() override {}
@@ -61,7 +63,7 @@ class MemoryPlatform final : public platform::Platform {
   std::unique_ptr<platform::FileReplacement> replaceFile(const std::string& path) override;
   // Files in memory are the same when their paths are.
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
   std::vector<std::string> messages;
   std::optional<std::string> output;  // once the output was closed
@@ -80,11 +82,13 @@ class MemoryPlatform final : public platform::Platform {
 
   const FuzzInput& input_;
   std::unique_ptr<std::uint8_t[]> text_;
+  std::unique_ptr<std::uint8_t[]> fragment_;
   Sink output_;
   std::FILE* dictionary_ = nullptr;
 };
 
 struct FuzzRun {
+  bool utf8 = false;  // the arguments turned option 8 on
   int status = 0;
   std::vector<std::string> messages;
   std::optional<std::string> output;
@@ -98,7 +102,12 @@ FuzzRun runWhole(const FuzzInput& input);
 // What the run's result breaks of the program's promises; empty when it
 // keeps them all: a known exit status, no zero byte written, the overflow
 // line only as the list's last line and only with status 2, a hand-off
-// only after a complete output.
+// only after a complete output. Under option 8 the overflow line is UTF-8.
 std::vector<std::string> brokenPromises(const FuzzRun& run);
+
+// What the UTF-8 text conversion breaks of its promise for `bytes`: that
+// every byte comes back as it was through the code page 932 form. Empty
+// when it keeps it.
+std::vector<std::string> brokenRoundTrip(std::string_view bytes);
 
 }  // namespace kanaro::fuzz

@@ -160,6 +160,30 @@ seed "$scratch/aozora" - "-)" "-#" "-V(%s)" -N
 small aozora-annotate "<!R>カナ（かな）<!R>カナ漢（かなかん）、カナ漢字《かんじ》、下人《げにん》の下人、カナ｜漢《かん》"
 seed "$scratch/aozora-annotate" - "-)" -D
 seed "$scratch/aozora-annotate" - "-)" -W -H1
+# UTF-8 texts (option 8): characters without a code page 932 form, bytes
+# that are not UTF-8, a byte-order mark; and the clipboard's HTML (option
+# ~) as Windows' "HTML Format" data: a sound header, offsets beyond the
+# data, an empty fragment.
+printf '\xef\xbb\xbf<!R>扭眶（にゅうきょう）と<!R>𠮷野（よし♡の）。扭眶😀\xff\xc0\xaf\xed\xa0\x80e\xcc\x81' >"$scratch/utf8"
+seed "$scratch/utf8" - -8 -D -L
+seed "$scratch/utf8" - -8 -W
+printf '扭眶 にゅうきょう\r\n\xef\xbb\xbf𠮷 \xff\n' >"$scratch/utf8-dictionary"
+seed "$scratch/utf8" "$scratch/utf8-dictionary" -8 -D -I -L
+# html FRAGMENT: "HTML Format" data with a sound header around FRAGMENT.
+html() {
+  local fragment=$1 header_length=105 length
+  length=$(printf '%s' "$fragment" | wc -c)
+  local start=$((header_length + 6))
+  printf 'Version:0.9\r\nStartHTML:%010d\r\nEndHTML:%010d\r\nStartFragment:%010d\r\nEndFragment:%010d\r\n<html>%s</html>' \
+    "$header_length" $((start + length + 7)) "$start" $((start + length)) "$fragment"
+}
+html '<ruby><rb>𠮷野</rb><rt>よしの</rt></ruby>と𠮷野' >"$scratch/html-format"
+seed "$scratch/html-format" - "-~" -8 -D
+seed "$scratch/html-format" - "-~"
+html '' >"$scratch/html-empty"
+seed "$scratch/html-empty" - "-~" -8
+printf 'Version:0.9\r\nStartFragment:0000000040\r\nEndFragment:0000009999\r\n<p>x</p>' >"$scratch/html-outside"
+seed "$scratch/html-outside" - "-~" -8
 
 # The tokens of the rules, for the fuzzer's mutations: markup, the
 # characters that rules test, the options and the section end.
@@ -170,7 +194,8 @@ token_list=(
   "（" "）" "〔" "〕" "《" "》" "《《" "》》" "｜" "［＃" "］" "「" "」" "・" "○" "、" "●" "◎" "ー"
   "／＼" "／″＼" "々" "々々" "ゝ" "ゞ" "ヽ" "ヾ" "ママ" "あれ" "漢字" "かんじ" "ア" "ゐ" "對"
   -R -T -2 -3 -1 -C -D -M -L -I -O -A -N -K -G -U -Y "-?" "-!" "-[" "-#" -W -F -J -Z "-_" "--"
-  "-(" "-)" "-{" "-}" '-$' "-@" -S -E -P -H -X -B -Q -V -v "%s" "%%"
+  "-(" "-)" "-{" "-}" '-$' "-@" -S -E -P -H -X -B -Q -V -v "%s" "%%" -8 "-~"
+  "StartFragment:" "EndFragment:" "<!--StartFragment-->"
 )
 {
   echo "# The tokens of kanaro's rules in code page 932 (made by fuzz/make_seeds.sh)."

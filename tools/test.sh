@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+tools/install-browser-deps.sh
 for preset in default asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"

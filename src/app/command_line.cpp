@@ -19,4 +19,10 @@ void parseCommandLine(const std::vector<std::string>& arguments, ConverterSettin
   }
 }
 
+bool utf8TextOn(const std::vector<std::string>& arguments) {
+  ConverterSettings settings;
+  parseCommandLine(arguments, settings);
+  return settings.utf8Text != 0;
+}
+
 }  // namespace kanaro::app

@@ -16,4 +16,7 @@ namespace kanaro::app {
 // sets readingPrefix to "abc" and outputPath to "x.txt".
 void parseCommandLine(const std::vector<std::string>& arguments, ConverterSettings& settings);
 
+// Whether `arguments` turn option 8 (UTF-8) on.
+bool utf8TextOn(const std::vector<std::string>& arguments);
+
 }  // namespace kanaro::app

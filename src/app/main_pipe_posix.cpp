@@ -10,16 +10,25 @@
 #include "app/converter_app.h"
 #include "app/messages.h"
 #include "app/run_conversion.h"
+#include "app/usage.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/utf8_arguments.h"
 #include "settings/converter_settings.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> given(argv, argv + argc);
+  if (const auto info = kanaro::app::infoRequest(given)) {
+    const std::string text = kanaro::app::infoText(*info, "kanaro-pipe");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // A file-size limit makes a write fail, and the run reports it, rather
   // than ending the program in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    const std::vector<std::string> arguments = kanaro::platform::posix::argumentsFromUtf8(argc, argv);
+    // Under '8' the text options stay UTF-8, as the text is.
+    const std::vector<std::string> arguments =
+        kanaro::app::utf8TextOn(given) ? given : kanaro::platform::posix::argumentsFromUtf8(argc, argv);
     // The platform must know where the output goes before the run parses
     // the arguments for itself.
     kanaro::ConverterSettings scratch;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/messages.h"
@@ -11,6 +13,7 @@
 #include "store/dictionary.h"
 #include "store/ruby_store.h"
 #include "text/output.h"
+#include "text/utf8_text.h"
 
 namespace kanaro::app {
 namespace {
@@ -108,12 +111,35 @@ class RunLocks {
   std::vector<std::string> missing_;
 };
 
+// Under '8' the values of the text options are UTF-8 (the terminal's);
+// the rules take them in the text's own code page 932 form. A value that
+// is not UTF-8 is taken as code page 932 bytes, as without '8'.
+void convertTextOptions(ConverterSettings& settings, text::Utf8Text& utf8) {
+  auto convert = [&](std::string& value) {
+    const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && text::isUtf8(value)) value = utf8.toCp932(value);
+  };
+  convert(settings.readingPrefix);
+  convert(settings.readingSuffix);
+  convert(settings.separator);
+  convert(settings.katakanaReadingFormat);
+  for (std::string& mark : settings.markList) convert(mark);
+}
+
 int runSteps(platform::Platform& platform, const std::vector<std::string>& arguments) {
   Status status;
   ConverterSettings settings;
   parseCommandLine(arguments, settings);
   // The store's two areas are large; they live on the heap for the run.
   auto store = std::make_unique<store::RubyStore>();
+  // Under '8' the text, the output, the dictionary and the list file are
+  // UTF-8: the engine works on their code page 932 form, converted here at
+  // the edges, with one set of carried characters for all of them.
+  std::unique_ptr<text::Utf8Text> utf8;
+  if (settings.utf8Text) {
+    utf8 = std::make_unique<text::Utf8Text>();
+    convertTextOptions(settings, *utf8);
+  }
 
   ClipboardSession clipboardSession(platform);
   if (!platform.openClipboard()) {
@@ -122,7 +148,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
     return status.value();
   }
   clipboardSession.opened();
-  const auto clipboard = platform.clipboardText();
+  const auto clipboard = platform.clipboardText({.utf8 = settings.utf8Text != 0, .html = settings.clipboardHtml != 0});
   if (!clipboard) {
     platform.showMessage(messages::kNoClipboardText);
     clipboardSession.close();
@@ -153,7 +179,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
         locks.held(settings.dictionaryPath) ? platform.openDictionary(settings.dictionaryPath) : nullptr;
     if (opened) {
       OpenFile dictionary(platform, opened, &platform::Platform::closeFile);
-      store::loadDictionary(*store, dictionary.get());
+      store::loadDictionary(*store, dictionary.get(), utf8.get());
     } else {
       platform.showMessage(messages::kDictionaryNotOpened);
       status.partlyFailed();
@@ -169,11 +195,26 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
   }
   bool written;
   {
-    text::FileSink sink(output.get());
-    text::Output out(sink);
-    convert::Converter cv(settings, *store, text::TextView(clipboard->data(), clipboard->size()), out);
+    text::FileSink fileSink(output.get());
+    text::TextView input(clipboard->data(), clipboard->size());
+    text::Utf8Text::Input utf8Input;
+    std::optional<text::Utf8Sink> utf8Sink;
+    if (utf8) {
+      utf8Input = utf8->input(std::string_view(reinterpret_cast<const char*>(clipboard->data()), clipboard->size()));
+      input = text::TextView(utf8Input.cp932);
+      utf8Sink.emplace(fileSink, *utf8);
+    }
+    text::Output out(utf8Sink ? static_cast<text::ByteSink&>(*utf8Sink) : fileSink);
+    // A leading byte-order mark is no part of the text; it is written back first.
+    bool markWritten = true;
+    if (utf8Input.byteOrderMark) {
+      markWritten = fileSink.write(reinterpret_cast<const std::uint8_t*>(text::kByteOrderMark.data()),
+                                   text::kByteOrderMark.size());
+    }
+    convert::Converter cv(settings, *store, input, out);
     convert::scanText(cv);
-    written = out.flush();
+    written = out.flush() && markWritten;
+    if (utf8Sink && !utf8Sink->finish()) written = false;
   }
   written = output.close() && written;
   if (!written) {
@@ -191,7 +232,13 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
         locks.held(settings.listPath) ? platform.replaceFile(settings.listPath) : nullptr;
     if (file) {
       ReplacementSink sink(*file);
-      list = store::writeListFile(*store, sink);
+      if (utf8) {
+        text::Utf8Sink utf8Sink(sink, *utf8);
+        list = store::writeListFile(*store, utf8Sink);
+        if (!utf8Sink.finish()) list.complete = false;
+      } else {
+        list = store::writeListFile(*store, sink);
+      }
       replaced = list.complete && file->commit();
       file.reset();
     }
@@ -206,7 +253,8 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
 
   clipboardSession.close();
 
-  if (written && settings.handOff != 0 && !platform.runHandOff(settings.handOff, settings.outputPath)) {
+  if (written && settings.handOff != 0 &&
+      !platform.runHandOff(settings.handOff, settings.outputPath, utf8 != nullptr)) {
     status.partlyFailed();
   }
   return status.value();

@@ -14,6 +14,14 @@
 
 namespace kanaro::platform {
 
+// Which of the clipboard's contents a run takes, and in which form.
+struct ClipboardRequest {
+  // The text as UTF-8, as the clipboard holds it, rather than code page 932.
+  bool utf8 = false;
+  // The HTML a browser put there, when there is one, rather than the text.
+  bool html = false;
+};
+
 // An exclusive lock that runs sharing a file take in turn; held until the
 // object goes.
 class FileLock {
@@ -40,9 +48,10 @@ class Platform {
 
   // True when the clipboard could be opened.
   virtual bool openClipboard() = 0;
-  // The clipboard's text as code page 932 bytes (CF_TEXT), valid until
-  // closeClipboard; nothing when the clipboard holds no text.
-  virtual std::optional<std::span<const std::uint8_t>> clipboardText() = 0;
+  // The clipboard's text as code page 932 bytes (CF_TEXT), or what
+  // `request` asks for, valid until closeClipboard; nothing when the
+  // clipboard holds no text.
+  virtual std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) = 0;
   virtual void closeClipboard() = 0;
 
   // A plain message with an OK button; returns when it has been closed.
@@ -81,9 +90,10 @@ class Platform {
   // Hands the closed output file on: handOff 1 starts Txt2Clip.exe with the
   // path as its only argument, handOff 2 starts tclip.exe with the file's
   // bytes on its standard input. Waits for the tool at most 30 seconds and
-  // ignores its result. False when the tool could not be started or was
-  // ended because it took longer.
-  virtual bool runHandOff(int handOff, const std::string& outputPath) = 0;
+  // ignores its result. With `utf8` the file is UTF-8 and the tool is told
+  // so. False when the tool could not be started or was ended because it
+  // took longer.
+  virtual bool runHandOff(int handOff, const std::string& outputPath, bool utf8) = 0;
 };
 
 }  // namespace kanaro::platform

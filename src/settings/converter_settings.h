@@ -83,6 +83,8 @@ struct ConverterSettings {
   std::int32_t leadByteLimit = 0x83;       // X
   std::int32_t kanjiLead = 0x83;           // B
   std::int32_t kanjiTrail = 0x40;          // fixed
+  std::int32_t utf8Text = 0;               // 8
+  std::int32_t clipboardHtml = 0;          // ~
   std::vector<std::string> markList = defaultMarkList();  // Q appends
 
   bool operator==(const ConverterSettings&) const = default;

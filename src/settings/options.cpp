@@ -137,6 +137,8 @@ void applyOption(char option, std::string_view value, ConverterSettings& s) {
     case 'Q':
       if (!value.empty() && s.markList.size() < kMarkListCapacity) s.markList.emplace_back(value);
       break;
+    case '8': flip(s.utf8Text); break;
+    case '~': flip(s.clipboardHtml); break;
     default:
       // Not an option: the argument is ignored.
       break;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace kanaro::store {
@@ -10,26 +11,39 @@ namespace {
 constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 
-// Reads a stream byte by byte through a block buffer; a read error ends it
-// like the end of the file.
+// Reads a stream byte by byte through a block buffer, or bytes held in
+// memory; a read error ends it like the end of the file.
 class ByteReader {
  public:
   explicit ByteReader(std::FILE* file) : file_(file) {}
+  explicit ByteReader(std::string_view bytes)
+      : file_(nullptr), held_(reinterpret_cast<const std::uint8_t*>(bytes.data())), filled_(bytes.size()) {}
   int next() {
     if (at_ == filled_) {
+      if (held_ != nullptr) return EOF;
       filled_ = file_ ? std::fread(block_.data(), 1, block_.size(), file_) : 0;
       at_ = 0;
       if (filled_ == 0) return EOF;
     }
-    return block_[at_++];
+    return held_ != nullptr ? held_[at_++] : block_[at_++];
   }
 
  private:
   std::FILE* file_;
+  const std::uint8_t* held_ = nullptr;
   std::array<std::uint8_t, 1 << 16> block_{};
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
 };
+
+// All of a stream's bytes; a read error ends them like the end of the file.
+std::string allBytes(std::FILE* file) {
+  std::string bytes;
+  std::array<char, 1 << 16> block;
+  std::size_t count;
+  while (file && (count = std::fread(block.data(), 1, block.size(), file)) > 0) bytes.append(block.data(), count);
+  return bytes;
+}
 
 // Splits the stored line that begins at `start` and ends before the zero
 // byte at `end`. False when it holds no space.
@@ -48,8 +62,9 @@ bool splitLine(RubyStore& store, std::size_t start, std::size_t end, RubyEntry& 
 
 }  // namespace
 
-void loadDictionary(RubyStore& store, std::FILE* file) {
-  ByteReader in(file);
+namespace {
+
+void loadLines(RubyStore& store, ByteReader& in) {
   int c = in.next();
   while (c != 0) {
     while (c == kCr || c == kLf) c = in.next();
@@ -77,6 +92,25 @@ void loadDictionary(RubyStore& store, std::FILE* file) {
     c = in.next();
   }
   store.endDictionary();
+}
+
+}  // namespace
+
+void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
+  if (utf8 == nullptr) {
+    ByteReader in(file);
+    loadLines(store, in);
+    return;
+  }
+  std::string_view bytes;
+  const std::string whole = allBytes(file);
+  bytes = whole;
+  if (bytes.substr(0, text::kByteOrderMark.size()) == text::kByteOrderMark) {
+    bytes.remove_prefix(text::kByteOrderMark.size());
+  }
+  const std::string cp932 = utf8->toCp932(bytes);
+  ByteReader in(cp932);
+  loadLines(store, in);
 }
 
 bool loadDictionary(RubyStore& store, const std::string& path) {

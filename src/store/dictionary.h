@@ -7,6 +7,7 @@
 
 #include "store/ruby_store.h"
 #include "text/output.h"
+#include "text/utf8_text.h"
 
 namespace kanaro::store {
 
@@ -14,9 +15,11 @@ namespace kanaro::store {
 // marks the end of the dictionary. A line ends at CR, LF or the end of the
 // file; the reading is what follows its last space, the base what comes
 // before the run of spaces that ends there. A line without a space is
-// skipped. A read error counts as the end of the file.
+// skipped. A read error counts as the end of the file. With `utf8` the
+// file is UTF-8 (a leading byte-order mark is skipped) and its lines are
+// taken in their code page 932 form.
 // Example: the line "漢字 かんじ" gives the pair (漢字, かんじ).
-void loadDictionary(RubyStore& store, std::FILE* file);
+void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nullptr);
 
 // Opens `path` and loads it; false when it cannot be opened (a folder
 // cannot be opened either), and then nothing counts as read.

@@ -40,6 +40,7 @@ std::string describe(const ConverterSettings& s) {
     << "\nminMatchChars " << s.minMatchChars << "\nleadByteLimit " << s.leadByteLimit
     << "\nkanjiLead " << s.kanjiLead << " kanjiTrail " << s.kanjiTrail << "\nmarkList";
   for (const auto& m : s.markList) o << " " << text(m);
+  o << "\nutf8Text " << s.utf8Text << "\nclipboardHtml " << s.clipboardHtml;
   return o.str();
 }
 
@@ -79,8 +80,10 @@ const Case kCases[] = {
        s.noLearningInQuotes = 1; s.skipAreReading = 1; s.singleKanjiRule = 1;
      }},
     {"--help flips katakanizeBeforeChoon only", {"--help"}, [](auto& s) { s.katakanizeBeforeChoon = 1; }},
-    {"unknown characters ignored", {"-0", "-4", "-9", "-~", "-}x", "-\x7f", "- ", "-\x81\x40", "-%"},
+    {"unknown characters ignored", {"-0", "-4", "-9", "-}x", "-\x7f", "- ", "-\x81\x40", "-%"},
      [](auto& s) { s.noLearningInQuotes = 1; }},
+    {"8 and ~ flip", {"-8", "-~x", "/8", "-~", "-~"}, [](auto& s) { s.clipboardHtml = 1; }},
+    {"8 alone", {"-8"}, [](auto& s) { s.utf8Text = 1; }},
 
     // Text values.
     {"S value", {"-Sabc"}, [](auto& s) { s.readingPrefix = "abc"; }},

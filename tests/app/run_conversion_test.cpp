@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <new>
+#include <optional>
 #include <random>
+#include <tuple>
 
 #include "app/converter_app.h"
 #include "app/messages.h"
@@ -51,8 +52,11 @@ class RecordingPlatform : public platform::Platform {
     events.push_back("openClipboard");
     return clipboardOpens;
   }
-  std::optional<std::span<const std::uint8_t>> clipboardText() override {
+  platform::ClipboardRequest request;  // what the run asked the clipboard for
+
+  std::optional<std::span<const std::uint8_t>> clipboardText(const platform::ClipboardRequest& asked) override {
     events.push_back("clipboardText");
+    request = asked;
     if (outOfMemoryAt == "clipboardText") throw std::bad_alloc();
     if (!clipboard) return std::nullopt;
     return std::span(reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size());
@@ -70,8 +74,8 @@ class RecordingPlatform : public platform::Platform {
     events.push_back("closeOutput");
     return std::fclose(file) == 0;
   }
-  bool runHandOff(int handOff, const std::string& path) override {
-    events.push_back("handOff " + std::to_string(handOff) + " " + path);
+  bool runHandOff(int handOff, const std::string& path, bool utf8) override {
+    events.push_back("handOff " + std::to_string(handOff) + " " + path + (utf8 ? " (UTF-8)" : ""));
     handedOffBytes = readFile(path);
     return handOffStarts;
   }
@@ -267,6 +271,30 @@ TEST_F(RunConversion, HandOffFollowsTheClosedOutput) {
     EXPECT_EQ(platform.events.back(), std::string("handOff ") + (option[1] == '?' ? "1" : "2") + " " + path);
     EXPECT_EQ(platform.events[platform.events.size() - 2], "closeClipboard");
     EXPECT_EQ(platform.handedOffBytes, sj("全部")) << option;
+  }
+}
+
+// Under 8 everything the run reads and writes is UTF-8, converted at its
+// edges with one set of carried characters: a base of characters without
+// a code page 932 form read from the dictionary matches the text's.
+TEST_F(RunConversion, Utf8TextIsConvertedAtTheEdges) {
+  platform.clipboard = "\xEF\xBB\xBF扭眶と<!R>𠮷野（よし♡の）\xFF";
+  writeFile("words.txt", "扭眶 にゅうきょう\n");
+  EXPECT_EQ(run({"-8", "-D", "-Iwords.txt", "-Llist.txt", "-!", "-E】"}), kDone);
+  EXPECT_TRUE(platform.request.utf8);
+  EXPECT_FALSE(platform.request.html);
+  EXPECT_EQ(readFile("out.txt"), "\xEF\xBB\xBFにゅうきょう】とよし♡の】\xFF");
+  EXPECT_EQ(readFile("list.txt"), "扭眶 にゅうきょう\r\n𠮷野 よし♡の\r\n");
+  EXPECT_EQ(platform.events.back(), "handOff 2 out.txt (UTF-8)");
+}
+
+TEST_F(RunConversion, AsksForTheHtmlWithTilde) {
+  for (const auto& [options, utf8, html] :
+       {std::tuple{std::vector<std::string>{}, false, false}, std::tuple{std::vector<std::string>{"-~"}, false, true},
+        std::tuple{std::vector<std::string>{"-~", "-8"}, true, true}}) {
+    EXPECT_EQ(run(options), kDone);
+    EXPECT_EQ(platform.request.utf8, utf8);
+    EXPECT_EQ(platform.request.html, html);
   }
 }
 

@@ -9,7 +9,7 @@ export LC_ALL=C
 
 # The option table's order. Upper- and lower-case letters act alike except
 # V and v, so the letters stand for both.
-canonical=(R T 2 3 1 C D M L I O A N K V v G U Y '?' '!' '[' '#' W F J Z _ - '(' ')' '{' '}' '$' '@' S E P H X B Q)
+canonical=(R T 2 3 1 C D M L I O A N K V v G U Y '?' '!' '[' '#' W F J Z _ - '(' ')' '{' '}' '$' '@' S E P H X B Q 8 '~')
 
 # compare WHAT LIST...: LIST is the canonical list.
 compare() {
@@ -110,6 +110,6 @@ mapfile -t known < <(printf '%s\n' "${canonical[@]}" | sort)
   ${parsed[*]}
 the documents
   ${known[*]}"
-[ "${#parsed[@]}" -eq 42 ] || fail "applyOption knows ${#parsed[@]} options, expected 42"
+[ "${#parsed[@]}" -eq 44 ] || fail "applyOption knows ${#parsed[@]} options, expected 44"
 
 finish

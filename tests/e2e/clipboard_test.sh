@@ -27,19 +27,22 @@ stop_owner() {
 }
 at_exit stop_owner
 
-# own_clipboard TEXT: puts the UTF-8 TEXT on the CLIPBOARD selection.
+# own_clipboard TEXT [TARGET]: puts the UTF-8 TEXT on the CLIPBOARD
+# selection, as its text or as the one target TARGET (text/html, say).
 # An owner that has ended (it lost the selection to another client, or
 # could not reach the server yet) is started again.
 own_clipboard() {
   stop_owner
   printf '%s' "$1" >"$scratch/clipboard"
+  local target=()
+  [ -z "${2:-}" ] || target=(-t "$2")
   for _ in {1..300}; do
     if [ -z "$owner_pid" ] || ! kill -0 "$owner_pid" 2>/dev/null; then
       # A session of its own, so that it can be stopped (see xvfb.sh).
-      setsid xclip -selection clipboard -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
+      setsid xclip -selection clipboard "${target[@]}" -i -quiet "$scratch/clipboard" 2>>"$scratch/owner.log" &
       owner_pid=$!
     fi
-    if xclip -selection clipboard -o >"$scratch/served" 2>>"$scratch/reader.log" &&
+    if xclip -selection clipboard "${target[@]}" -o >"$scratch/served" 2>>"$scratch/reader.log" &&
       cmp -s "$scratch/served" "$scratch/clipboard"; then
       return 0
     fi
@@ -84,6 +87,36 @@ expect_status 0 "named output"
 expect_bytes "$work/出力.txt" "漢字かなカナ abc①$nl二行目の文です。?$nl" "named output"
 [ -e "$work/words.txt" ] || fail "named output: the list file was not written"
 expect_missing "$work/out.txt" "named output: no out.txt"
+
+# --- Option 8: the clipboard's UTF-8 as it is, characters without a code
+# page 932 form included, and the output in UTF-8.
+
+own_clipboard "<!R>扭眶（にゅうきょう）と𠮷😀é$nl"
+new_work
+run /dev/null "$work" "$kanaro" -8 -L
+expect_status 0 "UTF-8"
+expect_text "$work/out.txt" "にゅうきょうと𠮷😀é$nl" "UTF-8: out.txt"
+expect_text "$work/dic.txt" $'扭眶 にゅうきょう\r\n' "UTF-8: the list file"
+
+# --- Option ~: the HTML target when the clipboard has one.
+
+page='<meta charset="utf-8"><p style="x">一人の<ruby><rb>下人</rb><rp>（</rp><rt>げにん</rt><rp>）</rp></ruby>が<ruby><rb>𠮷</rb><rp>（</rp><rt>きち</rt><rp>）</rp></ruby></p>'
+own_clipboard "$page" text/html
+new_work
+run /dev/null "$work" "$kanaro" -8 -~
+expect_status 0 "HTML"
+expect_text "$work/out.txt" "一人のげにんがきち" "HTML: the rubies read"
+new_work
+run /dev/null "$work" "$kanaro" -~ -R
+expect_status 0 "HTML without 8"
+expect_bytes "$work/out.txt" "一人の下人が?" "HTML without 8: code page 932"
+
+# No HTML target: the text.
+own_clipboard "下人げにん"
+new_work
+run /dev/null "$work" "$kanaro" -8 -~
+expect_status 0 "no HTML"
+expect_text "$work/out.txt" "下人げにん" "no HTML: the text"
 
 # --- An empty text is a text: an empty output file.
 

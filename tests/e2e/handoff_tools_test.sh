@@ -140,6 +140,17 @@ expect_status 1 "a cut-off character"
 grep -q "not code page 932" "$scratch/stderr" || fail "a cut-off character: message: $(cat "$scratch/stderr")"
 expect_missing "$record/xclip.stdin" "a cut-off character: xclip not run"
 
+# --- A UTF-8 text (KANARO_TEXT_ENCODING=UTF-8, as kanaro -8 sets it) goes
+# to the clipboard unchanged, bytes that are not UTF-8 too; CP932 or an
+# unset variable means code page 932.
+
+printf '扭𠮷😀 \xff end\n' >"$scratch/utf8"
+clip "$scratch/utf8" "$all" DISPLAY=:0 KANARO_TEXT_ENCODING=UTF-8
+expect_status 0 "a UTF-8 text"
+expect_same "$record/xclip.stdin" "$scratch/utf8" "a UTF-8 text: unchanged"
+clip "$scratch/input" "$all" DISPLAY=:0 KANARO_TEXT_ENCODING=CP932
+expect_tool xclip "-selection${nl}clipboard${nl}-in$nl" "KANARO_TEXT_ENCODING=CP932"
+
 # An empty text is handed on as it is.
 clip /dev/null "$all" DISPLAY=:0
 expect_status 0 "an empty text"

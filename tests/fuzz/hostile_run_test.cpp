@@ -106,5 +106,56 @@ TEST(HostileRun, DictionaryWithoutPairs) {
   }
 }
 
+// Option 8 and option ~ on inputs that are not what they should be: bytes
+// that are not UTF-8 come back as they were, "HTML Format" data with a
+// header that cannot be trusted gives the text, an empty fragment an empty
+// output.
+TEST(HostileRun, Utf8AndHtmlInputs) {
+  const std::string header = "Version:0.9\r\nStartFragment:0000000063\r\nEndFragment:0000000063\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string text;
+    std::string output;
+  } cases[] = {
+      {"bytes that are not UTF-8", {"-8"}, "\xFF\xFE<!R>\xC0（\xED\xA0\x80）\xE3\x81", "\xFF\xFE\xED\xA0\x80\xE3\x81"},
+      {"a lone byte-order mark", {"-8"}, "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"a cut-off byte-order mark", {"-8", "-~"}, "\xEF\xBB", "\xEF\xBB"},
+      {"offsets beyond the data give the text",
+       {"-8", "-~"},
+       "Version:0.9\r\nStartFragment:0000000060\r\nEndFragment:0000009999\r\n<p>𠮷</p>",
+       "Version:0.9\r\nStartFragment:0000000060\r\nEndFragment:0000009999\r\n𠮷"},
+      {"reversed offsets give the text",
+       {"-8", "-~", "-Z2"},
+       "StartFragment:0000000040\r\nEndFragment:0000000030\r\n",
+       "St\r\nEn\r\n"},
+      {"an empty fragment", {"-8", "-~"}, header + "<p>𠮷</p>", ""},
+      {"a fragment without 8 goes to code page 932",
+       {"-~"},
+       "Version:0.9\r\nStartFragment:0000000066\r\nEndFragment:0000000073\r\n<p>漢𠮷</p>",
+       sj("漢") + "?"},
+      {"a fragment cut inside a character",
+       {"-8", "-~"},
+       "Version:0.9\r\nStartFragment:0000000063\r\nEndFragment:0000000065\r\n漢字",
+       "\xE6\xBC"},
+  };
+  for (const auto& c : cases) {
+    const FuzzRun run = runWith(c.arguments, std::nullopt, c.text);
+    EXPECT_EQ(run.status, app::kDone) << c.name;
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(brokenRoundTrip(c.text), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// A full table under 8: the overflow line of the list file is UTF-8 too.
+TEST(HostileRun, Utf8OverflowLine) {
+  std::string dictionary = numberedLines(100001);
+  const FuzzRun run = runWith({"-8", "-I", "-L"}, dictionary, "𠮷");
+  EXPECT_EQ(run.status, app::kPartlyFailed);
+  ASSERT_TRUE(run.list);
+  const std::string line = "※ルビが多すぎたため、 最後まで出力できませんでした\n";
+  EXPECT_TRUE(run.list->size() > line.size() && run.list->substr(run.list->size() - line.size()) == line);
+}
+
 }  // namespace
 }  // namespace kanaro::fuzz

@@ -121,13 +121,13 @@ TEST_F(HandOff, ToolThatTakesTooLongIsEnded) {
   for (int choice : {1, 2}) {
     const char* tool = choice == 1 ? "Txt2Clip.exe" : "tclip.exe";
     tools_.write(tool, startsSleeper + "wait\n", true);
-    EXPECT_FALSE(handOff(choice, files_.file("out.txt"), std::chrono::milliseconds(300))) << tool;
+    EXPECT_FALSE(handOff(choice, files_.file("out.txt"), false, std::chrono::milliseconds(300))) << tool;
     const std::optional<std::string> pid = record_.read("pid");
     ASSERT_TRUE(pid.has_value()) << tool;
     EXPECT_TRUE(kanaro::testing::processEnds(std::stoi(*pid))) << tool << ": what the tool started still runs";
 
     tools_.write(tool, startsSleeper + "exit 0\n", true);
-    EXPECT_TRUE(handOff(choice, files_.file("out.txt"), std::chrono::seconds(20))) << tool;
+    EXPECT_TRUE(handOff(choice, files_.file("out.txt"), false, std::chrono::seconds(20))) << tool;
     const std::optional<std::string> served = record_.read("pid");
     ASSERT_TRUE(served.has_value()) << tool;
     EXPECT_EQ(kill(std::stoi(*served), 0), 0) << tool << ": a tool that ended keeps what it left running";

@@ -102,9 +102,9 @@ TEST_F(SharedPlatform, HandOffStartsTheTool) {
   writeRecordingTool(folder_, "Txt2Clip.exe", record, false);
   ScopedEnvironment path("PATH", folder_.path());
   PosixPlatform platform(kCompletionText, streams_);
-  EXPECT_TRUE(platform.runHandOff(1, "a b&c.txt"));
+  EXPECT_TRUE(platform.runHandOff(1, "a b&c.txt", false));
   EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "a b&c.txt");
-  EXPECT_FALSE(platform.runHandOff(2, folder_.file("Txt2Clip.exe")));  // no tclip.exe
+  EXPECT_FALSE(platform.runHandOff(2, folder_.file("Txt2Clip.exe"), false));  // no tclip.exe
 }
 
 // --- kanaro: the desktop clipboard through its tool.
@@ -132,7 +132,7 @@ TEST_F(DesktopClipboard, TextIsReadThroughXclipAndConverted) {
   writeXclip("漢字かな é ①\n");
   PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(asString(*text), sj("漢字かな ? ①\n"));
   EXPECT_EQ(folder_.read("args"), "-selection\nclipboard\n-o\n");
@@ -143,7 +143,7 @@ TEST_F(DesktopClipboard, EmptyTextIsAText) {
   writeXclip("");
   PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->empty());
   platform.closeClipboard();
@@ -153,7 +153,7 @@ TEST_F(DesktopClipboard, FailingToolMeansNoText) {
   writeXclip("Error: target STRING not available", 1);
   PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
-  EXPECT_FALSE(platform.clipboardText().has_value());
+  EXPECT_FALSE(platform.clipboardText({}).has_value());
   platform.closeClipboard();
 }
 
@@ -162,7 +162,7 @@ TEST_F(DesktopClipboard, NoDisplayMeansNoClipboard) {
   ScopedEnvironment display("DISPLAY", std::nullopt);
   PosixPlatform platform(kCompletionText, streams_);
   EXPECT_FALSE(platform.openClipboard());
-  EXPECT_FALSE(platform.clipboardText().has_value());
+  EXPECT_FALSE(platform.clipboardText({}).has_value());
 }
 
 TEST_F(DesktopClipboard, DisplayThatCannotBeReachedIsNoDisplay) {
@@ -184,7 +184,7 @@ TEST_F(DesktopClipboard, WaylandComesFirst) {
   ScopedEnvironment wayland("WAYLAND_DISPLAY", folder_.file("wayland-0"));
   PosixPlatform platform(kCompletionText, streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(asString(*text), sj("ウェイランド"));
   platform.closeClipboard();
@@ -221,11 +221,11 @@ TEST_F(PipeInput, TextIsStandardInputUpToItsFirstZeroByte) {
     giveInput(c.input);
     PipePlatform platform(true, streams_);
     EXPECT_TRUE(platform.openClipboard());
-    const auto got = platform.clipboardText();
+    const auto got = platform.clipboardText({});
     ASSERT_TRUE(got.has_value()) << c.name;
     EXPECT_TRUE(asString(*got) == c.expected) << c.name << ": " << got->size() << " bytes";
     // Asking again gives the same text; standard input is read only once.
-    EXPECT_TRUE(asString(*platform.clipboardText()) == c.expected) << c.name;
+    EXPECT_TRUE(asString(*platform.clipboardText({})) == c.expected) << c.name;
     if (c.expected.size() < c.input.size()) {
       EXPECT_LT(std::ftell(streams_.input), static_cast<long>(c.input.size())) << c.name << ": read on past the zero";
     }
@@ -236,7 +236,7 @@ TEST_F(PipeInput, TextIsStandardInputUpToItsFirstZeroByte) {
 TEST_F(PipeInput, EmptyInputIsAText) {
   PipePlatform platform(true, streams_);
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->empty());
 }
@@ -248,7 +248,7 @@ TEST_F(PipeInput, ReadErrorMeansNoText) {
   streams.input = writeOnly;
   PipePlatform platform(true, streams);
   EXPECT_TRUE(platform.openClipboard());
-  EXPECT_FALSE(platform.clipboardText().has_value());
+  EXPECT_FALSE(platform.clipboardText({}).has_value());
   std::fclose(writeOnly);
 }
 
@@ -301,14 +301,14 @@ TEST_F(PipeInput, HandOffOnlyWhenTheOutputWentToAFile) {
   ScopedEnvironment path("PATH", folder_.path());
 
   PipePlatform toStandardOutput(true, streams_);
-  EXPECT_TRUE(toStandardOutput.runHandOff(1, "out.txt"));
-  EXPECT_TRUE(toStandardOutput.runHandOff(2, "out.txt"));  // no tclip.exe, but nothing is started
+  EXPECT_TRUE(toStandardOutput.runHandOff(1, "out.txt", false));
+  EXPECT_TRUE(toStandardOutput.runHandOff(2, "out.txt", false));  // no tclip.exe, but nothing is started
   EXPECT_EQ(record.read("Txt2Clip.exe.argc"), std::nullopt);
 
   PipePlatform toFile(false, streams_);
-  EXPECT_TRUE(toFile.runHandOff(1, "out.txt"));
+  EXPECT_TRUE(toFile.runHandOff(1, "out.txt", false));
   EXPECT_EQ(record.read("Txt2Clip.exe.arg1"), "out.txt");
-  EXPECT_FALSE(toFile.runHandOff(2, "out.txt"));
+  EXPECT_FALSE(toFile.runHandOff(2, "out.txt", false));
 }
 
 }  // namespace

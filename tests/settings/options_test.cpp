@@ -45,7 +45,9 @@ const Case kCases[] = {
      }},
     {"not an option", '4', "R", [](ConverterSettings&) {}},
     {"the zero byte", '\0', "", [](ConverterSettings&) {}},
-    {"a byte above the table", '~', "", [](ConverterSettings&) {}},
+    {"a byte above the table", '\x7f', "", [](ConverterSettings&) {}},
+    {"UTF-8", '8', "x", [](auto& s) { s.utf8Text = 1; }},
+    {"the clipboard's HTML", '~', "", [](auto& s) { s.clipboardHtml = 1; }},
 };
 
 TEST(ApplyOption, EachFormOnTheDefaults) {

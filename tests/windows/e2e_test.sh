@@ -29,15 +29,35 @@ stop_owner() {
 }
 at_exit stop_owner
 
+# html_format FRAGMENT: "HTML Format" data as a browser writes it: the
+# header with its byte offsets, then a page around the UTF-8 FRAGMENT.
+html_format() {
+  local before=$'<html>\r\n<body>\r\n<!--StartFragment-->' after=$'<!--EndFragment-->\r\n</body>\r\n</html>'
+  local header_length=105 fragment_length before_length after_length
+  fragment_length=$(printf '%s' "$1" | wc -c)
+  before_length=$(printf '%s' "$before" | wc -c)
+  after_length=$(printf '%s' "$after" | wc -c)
+  local start=$((header_length + before_length))
+  printf 'Version:0.9\r\nStartHTML:%010d\r\nEndHTML:%010d\r\nStartFragment:%010d\r\nEndFragment:%010d\r\n%s%s%s' \
+    "$header_length" $((start + fragment_length + after_length)) "$start" $((start + fragment_length)) \
+    "$before" "$1" "$after"
+}
+
 # own_clipboard MODE [TEXT]: MODE text puts the code page 932 form of TEXT
-# on the clipboard as CF_TEXT; MODE image puts only an image there; MODE
-# hold keeps the clipboard open.
+# on the clipboard as CF_TEXT; MODE html FRAGMENT TEXT puts "HTML Format"
+# around the UTF-8 FRAGMENT and the UTF-8 TEXT as CF_UNICODETEXT there; MODE
+# image puts only an image there; MODE hold keeps the clipboard open.
 own_clipboard() {
   stop_owner
   rm -f "$scratch/ready"
   if [ "$1" = text ]; then
     sj "$2" >"$scratch/clipboard"
     win "$helpers/clipboard_owner.exe" text "$(winpath "$scratch/clipboard")" "$(winpath "$scratch/ready")" &
+  elif [ "$1" = html ]; then
+    html_format "$2" >"$scratch/page"
+    printf '%s' "$3" >"$scratch/clipboard"
+    win "$helpers/clipboard_owner.exe" html "$(winpath "$scratch/page")" "$(winpath "$scratch/clipboard")" \
+      "$(winpath "$scratch/ready")" &
   else
     win "$helpers/clipboard_owner.exe" "$1" "$(winpath "$scratch/ready")" &
   fi
@@ -177,6 +197,40 @@ expect_status 1 "no text"
 expect_missing "$work/out.txt" "no text: no output file"
 expect_missing "$work/dic.txt" "no text: no list file"
 
+# --- A browser's copy: "HTML Format" with its header and CF_UNICODETEXT
+# with 𠮷. -8 -~ reads the fragment as UTF-8, -8 the Unicode text, -~ the
+# fragment in code page 932; the output files are checked whole.
+
+fragment='<p style="color: rgb(0, 0, 0);">一人の<ruby><rb>下人</rb><rp>（</rp><rt>げにん</rt><rp>）</rp></ruby>が<ruby><rb>𠮷野</rb><rp>（</rp><rt>よしの</rt><rp>）</rp></ruby>😀</p>'
+own_clipboard html "$fragment" "一人の下人げにんが𠮷野よしの😀$crlf扭♡"
+new_work
+start_kanaro "$work" -8 -~
+close_completion_dialog "-8 -~"
+expect_status 0 "-8 -~"
+expect_text "$work/out.txt" "一人のげにんがよしの😀" "-8 -~: the fragment's rubies, UTF-8"
+new_work
+start_kanaro "$work" -8 -L
+close_completion_dialog "-8"
+expect_status 0 "-8"
+expect_text "$work/out.txt" "一人の下人げにんが𠮷野よしの😀$crlf扭♡" "-8: the Unicode text, UTF-8"
+new_work
+start_kanaro "$work" -~ -R
+close_completion_dialog "-~"
+expect_status 0 "-~"
+# Each half of an astral character becomes a ?, as Windows makes CF_TEXT.
+expect_bytes "$work/out.txt" "一人の下人が??野??" "-~: the fragment in code page 932"
+
+# --help: the usage in a message box, and no run.
+new_work
+start_kanaro "$work" --help
+if look_at kanaro; then
+  grep -q '^Usage: kanaro \[option \.\.\.\] \[output-file\]' "$scratch/texts" || fail "--help: the message box shows no usage"
+  press_return kanaro
+fi
+await_kanaro
+expect_status 0 "--help"
+expect_missing "$work/out.txt" "--help: no run"
+
 # --- Another program holds the clipboard open: it cannot be opened.
 
 own_clipboard hold
@@ -269,6 +323,16 @@ expect_empty "$scratch/stdout" "kanaro-pipe.exe to a file: standard output"
 run "$scratch/plain" "$work" "$wine_run" "$prefix" "$pipe" -Inone.txt
 expect_status 2 "kanaro-pipe.exe, missing dictionary"
 expect_bytes "$scratch/stderr" "辞書ファイルをオープンすることができません$crlf" "kanaro-pipe.exe: message"
+
+# -8: UTF-8 in and out, 𠮷 kept; --help prints the usage.
+printf '<!R>𠮷野（よしの）と𠮷野\xff' >"$scratch/utf8"
+run "$scratch/utf8" "$work" "$wine_run" "$prefix" "$pipe" -8 -D
+expect_status 0 "kanaro-pipe.exe -8"
+printf 'よしのとよしの\xff' >"$scratch/expected-utf8"
+expect_same "$scratch/stdout" "$scratch/expected-utf8" "kanaro-pipe.exe -8"
+run /dev/null "$work" "$wine_run" "$prefix" "$pipe" --help
+expect_status 0 "kanaro-pipe.exe --help"
+grep -q 'Usage: kanaro-pipe' "$scratch/stdout" || fail "kanaro-pipe.exe --help: no usage"
 
 run "$scratch/plain" "$work" "$wine_run" "$prefix" "$pipe" no-such-folder/out.txt
 expect_status 1 "kanaro-pipe.exe, output folder missing"

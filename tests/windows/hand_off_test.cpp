@@ -58,11 +58,20 @@ TEST_F(HandOff, WaitsForTheToolAndIgnoresItsExitCode) {
   EXPECT_EQ(record.read("Txt2Clip.file"), "x");
 }
 
+// The tool is told the file's encoding: UTF-8 under option 8.
+TEST_F(HandOff, TellsTheToolTheEncoding) {
+  work.write("out.txt", "x");
+  EXPECT_TRUE(handOff(1, work.file("out.txt"), true));
+  EXPECT_EQ(record.read("Txt2Clip.encoding"), "UTF-8");
+  EXPECT_TRUE(handOff(2, work.file("out.txt"), false));
+  EXPECT_EQ(record.read("tclip.encoding"), "CP932");
+}
+
 TEST_F(HandOff, ToolThatTakesTooLongIsEndedAndCountsAsFailed) {
   testing::ScopedEnvironment sleep("KANARO_RECORD_SLEEP", "600000");
   work.write("out.txt", "x");
-  EXPECT_FALSE(handOff(1, work.file("out.txt"), std::chrono::milliseconds(500)));
-  EXPECT_FALSE(handOff(2, work.file("out.txt"), std::chrono::milliseconds(500)));
+  EXPECT_FALSE(handOff(1, work.file("out.txt"), false, std::chrono::milliseconds(500)));
+  EXPECT_FALSE(handOff(2, work.file("out.txt"), false, std::chrono::milliseconds(500)));
   EXPECT_EQ(record.read("tclip.stdin"), "x") << "the tool was started and given the file";
 }
 

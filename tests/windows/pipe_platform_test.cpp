@@ -51,7 +51,7 @@ TEST_F(PipePlatform, ReadsStandardInputAsRawBytesUpToItsFirstZeroByte) {
   std::rewind(input);
   Win32PipePlatform platform(true, streams());
   EXPECT_TRUE(platform.openClipboard());
-  const auto got = platform.clipboardText();
+  const auto got = platform.clipboardText({});
   ASSERT_TRUE(got);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(got->data()), got->size()), text);
   EXPECT_LT(std::ftell(input), static_cast<long>(bytes.size())) << "read on past the zero byte";
@@ -89,9 +89,9 @@ TEST_F(PipePlatform, MessagesGoToTheErrorStreamInTheAnsiCodePage) {
 TEST_F(PipePlatform, HandsOnOnlyAFile) {
   testing::ScopedEnvironment noTools("PATH", "C:\\windows\\system32");
   // Writing to standard output there is nothing to hand on: nothing is started.
-  EXPECT_TRUE(Win32PipePlatform(true, streams()).runHandOff(1, "out.txt"));
+  EXPECT_TRUE(Win32PipePlatform(true, streams()).runHandOff(1, "out.txt", false));
   // A file is handed on; here the tool is missing.
-  EXPECT_FALSE(Win32PipePlatform(false, streams()).runHandOff(1, work.file("out.txt")));
+  EXPECT_FALSE(Win32PipePlatform(false, streams()).runHandOff(1, work.file("out.txt"), false));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(Win32Clipboard, ReadsCfTextInPlaceUntilClosed) {
   owner.placeText(sj("<!R>漢字（かんじ）\r\n二行目"));
   Win32Platform platform;
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text);
   EXPECT_EQ(bytesOf(*text), sj("<!R>漢字（かんじ）\r\n二行目"));
   // The text is the clipboard's own memory, locked while it is read.
@@ -79,7 +79,7 @@ TEST(Win32Clipboard, TextEndsAtItsFirstZeroByte) {
   owner.placeText(std::string("abc\0def", 7));
   Win32Platform platform;
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text);
   EXPECT_EQ(bytesOf(*text), "abc");
 }
@@ -89,7 +89,7 @@ TEST(Win32Clipboard, EmptyTextIsAText) {
   owner.placeText("");
   Win32Platform platform;
   ASSERT_TRUE(platform.openClipboard());
-  const auto text = platform.clipboardText();
+  const auto text = platform.clipboardText({});
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->empty());
 }
@@ -107,7 +107,7 @@ TEST(Win32Clipboard, NoTextWhenItHoldsOnlyAnImageOrNothing) {
     owner.place(CF_DIB, data);
     Win32Platform platform;
     ASSERT_TRUE(platform.openClipboard());
-    EXPECT_FALSE(platform.clipboardText());
+    EXPECT_FALSE(platform.clipboardText({}));
     platform.closeClipboard();
   }
 }

@@ -9,11 +9,17 @@
 #include "app/converter_app.h"
 #include "app/messages.h"
 #include "app/run_conversion.h"
+#include "app/usage.h"
 #include "app/win32/kanaro_platform.h"
 #include "platform/win32/framework.h"
 
 int main(int argc, char** argv) {
   kanaro::app::win32::KanaroPlatform platform;
+  // --help and --version are shown in a message box; there is no run.
+  if (const auto info = kanaro::app::infoRequest(std::vector<std::string>(argv, argv + argc))) {
+    platform.showMessage(kanaro::app::infoText(*info, "kanaro"));
+    return 0;
+  }
   try {
     const std::vector<std::string> arguments(argv, argv + argc);
     // Constructing the application object performs the whole run; the

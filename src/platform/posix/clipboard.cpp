@@ -219,6 +219,31 @@ std::optional<std::vector<std::string>> chooseClipboardTool(const DesktopEnviron
   return std::nullopt;
 }
 
+std::optional<HtmlCommands> htmlCommands(const std::vector<std::string>& textCommand) {
+  if (textCommand.empty()) return std::nullopt;
+  const std::string& path = textCommand.front();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name == "wl-paste") {
+    return HtmlCommands{{path, "--list-types"}, {path, "--no-newline", "--type", "text/html"}};
+  }
+  if (name == "xclip") {
+    return HtmlCommands{{path, "-selection", "clipboard", "-t", "TARGETS", "-o"},
+                        {path, "-selection", "clipboard", "-t", "text/html", "-o"}};
+  }
+  return std::nullopt;
+}
+
+bool listsHtml(std::string_view formats) {
+  while (!formats.empty()) {
+    const std::size_t end = std::min(formats.find('\n'), formats.size());
+    std::string_view line = formats.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line == "text/html") return true;
+    formats.remove_prefix(std::min(end + 1, formats.size()));
+  }
+  return false;
+}
+
 std::optional<std::string> readCommandOutput(const std::vector<std::string>& command,
                                              std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

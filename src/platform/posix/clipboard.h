@@ -53,6 +53,22 @@ std::optional<std::string> findOnPath(const std::string& name);
 std::optional<std::vector<std::string>> chooseClipboardTool(const DesktopEnvironment& environment,
                                                             const ProgramLocator& locate);
 
+// The commands that list the clipboard's formats and print its HTML, with
+// the tool of `textCommand` (as chooseClipboardTool gives it): wl-paste
+// and xclip can; xsel and pbpaste cannot, and give nothing.
+// Example: {"/usr/bin/xclip", "-selection", "clipboard", "-o"} gives
+// {"/usr/bin/xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"} and
+// {"/usr/bin/xclip", "-selection", "clipboard", "-t", "text/html", "-o"}.
+struct HtmlCommands {
+  std::vector<std::string> listFormats;
+  std::vector<std::string> printHtml;
+};
+std::optional<HtmlCommands> htmlCommands(const std::vector<std::string>& textCommand);
+
+// Whether a list of formats, one a line as the tools print it, names
+// text/html.
+bool listsHtml(std::string_view formats);
+
 // Starts `command` (its first element is the program's path) with no
 // input, its error output discarded, and returns what it printed on
 // standard output. Nothing when it could not be started, did not exit

@@ -12,8 +12,8 @@ namespace {
 
 // Starts `program` from PATH with `arguments` and waits for it to end,
 // `limit` at most. `input`, when given, is opened read-only as its
-// standard input.
-bool runTool(const char* program, const std::vector<std::string>& arguments, const char* input,
+// standard input. The tool is told the file's encoding (`utf8`).
+bool runTool(const char* program, const std::vector<std::string>& arguments, const char* input, bool utf8,
              std::chrono::milliseconds limit) {
   SpawnFileActions actions;
   if (input != nullptr &&
@@ -22,7 +22,8 @@ bool runTool(const char* program, const std::vector<std::string>& arguments, con
   }
   std::vector<std::string> command{program};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const std::optional<pid_t> child = startProcess(command, actions, true);
+  const std::string encoding = std::string(kTextEncodingVariable) + (utf8 ? "=UTF-8" : "=CP932");
+  const std::optional<pid_t> child = startProcess(command, actions, true, {encoding});
   if (!child) return false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // A wait that failed (a child already reaped for us) is no failure of
@@ -32,12 +33,10 @@ bool runTool(const char* program, const std::vector<std::string>& arguments, con
 
 }  // namespace
 
-bool handOff(int choice, const std::string& outputPath, std::chrono::milliseconds limit) {
+bool handOff(int choice, const std::string& outputPath, bool utf8, std::chrono::milliseconds limit) {
   switch (choice) {
-    case 1:
-      return runTool("Txt2Clip.exe", {outputPath}, nullptr, limit);
-    case 2:
-      return runTool("tclip.exe", {}, outputPath.c_str(), limit);
+    case 1: return runTool("Txt2Clip.exe", {outputPath}, nullptr, utf8, limit);
+    case 2: return runTool("tclip.exe", {}, outputPath.c_str(), utf8, limit);
     default:
       return true;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/clipboard_formats.h"
 #include "platform/posix/clipboard.h"
 #include "platform/posix/files.h"
 #include "platform/posix/hand_off.h"
@@ -42,8 +43,8 @@ bool StdioPlatform::outputIsFile(const std::string& outputPath, const std::strin
   return sameFile(outputPath, path);
 }
 
-bool StdioPlatform::runHandOff(int handOff, const std::string& outputPath) {
-  return posix::handOff(handOff, outputPath);
+bool StdioPlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
+  return posix::handOff(handOff, outputPath, utf8);
 }
 
 bool PosixPlatform::openClipboard() {
@@ -51,11 +52,20 @@ bool PosixPlatform::openClipboard() {
   return tool_.has_value();
 }
 
-std::optional<std::span<const std::uint8_t>> PosixPlatform::clipboardText() {
+std::optional<std::span<const std::uint8_t>> PosixPlatform::clipboardText(const ClipboardRequest& request) {
   if (!tool_) return std::nullopt;
-  std::optional<std::string> utf8 = readCommandOutput(*tool_);
+  std::optional<std::string> utf8;
+  if (request.html) {
+    if (const std::optional<HtmlCommands> html = htmlCommands(*tool_)) {
+      const std::optional<std::string> formats = readCommandOutput(html->listFormats);
+      if (formats && listsHtml(*formats)) {
+        if (std::optional<std::string> page = readCommandOutput(html->printHtml)) utf8 = htmlAsUtf8(*page);
+      }
+    }
+  }
+  if (!utf8) utf8 = readCommandOutput(*tool_);
   if (!utf8) return std::nullopt;
-  text_ = clipboardTextToCp932(*utf8);
+  text_ = request.utf8 ? std::move(*utf8) : clipboardTextToCp932(*utf8);
   return bytesOf(text_);
 }
 
@@ -66,7 +76,7 @@ void PosixPlatform::closeClipboard() {
 
 void PosixPlatform::showCompletionDialog() { printLine(streams().output, completionText_); }
 
-std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText() {
+std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest&) {
   if (!inputRead_) {
     input_ = inputText_.read(streams().input);
     inputRead_ = true;
@@ -88,8 +98,8 @@ bool PipePlatform::closeOutput(std::FILE* file) {
   return std::fflush(file) == 0 && !std::ferror(file);
 }
 
-bool PipePlatform::runHandOff(int handOff, const std::string& outputPath) {
-  return toStandardOutput_ || StdioPlatform::runHandOff(handOff, outputPath);
+bool PipePlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
+  return toStandardOutput_ || StdioPlatform::runHandOff(handOff, outputPath, utf8);
 }
 
 }  // namespace kanaro::platform::posix

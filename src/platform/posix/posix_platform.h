@@ -39,7 +39,7 @@ class StdioPlatform : public Platform {
   std::unique_ptr<FileLock> lockFile(const std::string& path) override;
   std::unique_ptr<FileReplacement> replaceFile(const std::string& path) override;
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  protected:
   const StandardStreams& streams() const { return streams_; }
@@ -58,9 +58,11 @@ class PosixPlatform final : public StdioPlatform {
 
   // Fails when no clipboard tool fits the desktop (no tool, or no display).
   bool openClipboard() override;
-  // Runs the tool; nothing when it fails. The text is converted to code
-  // page 932 and kept until closeClipboard.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // Runs the tool; nothing when it fails. With `request.html`, the HTML
+  // when the tool can tell that the clipboard holds one (it asks for the
+  // formats first), else the text. Converted to code page 932 unless
+  // `request.utf8`, and kept until closeClipboard.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override;
   // Prints the completion text and a line end.
   void showCompletionDialog() override;
@@ -81,9 +83,10 @@ class PipePlatform final : public StdioPlatform {
 
   // Standard input is always there.
   bool openClipboard() override { return true; }
-  // Standard input as raw bytes, read up to its first zero byte (where the
-  // text ends) or its end; nothing when reading fails.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // Standard input as raw bytes, whatever `request` is, read up to its
+  // first zero byte (where the text ends) or its end; nothing when reading
+  // fails.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
   // Shows nothing: scripts read the exit status.
   void showCompletionDialog() override {}
@@ -94,7 +97,7 @@ class PipePlatform final : public StdioPlatform {
   // Standard output is flushed, not closed; false when that fails.
   bool closeOutput(std::FILE* file) override;
   // Hands on only an output that went to a file.
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  private:
   bool toStandardOutput_;

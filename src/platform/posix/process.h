@@ -27,10 +27,11 @@ class SpawnFileActions {
 // Starts `command` (the program first, then its arguments, each passed as
 // it stands) with `actions` applied in the child, in a process group of its
 // own, so that whatever it starts can be ended with it. With `searchPath`
-// the program is looked up on PATH, else it is a path. Nothing when it
-// could not be started.
-std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions,
-                                  bool searchPath);
+// the program is looked up on PATH, else it is a path. The child gets this
+// process's environment with `settings` ("NAME=value" each) put in place
+// of the variables of the same names. Nothing when it could not be started.
+std::optional<pid_t> startProcess(const std::vector<std::string>& command, SpawnFileActions& actions, bool searchPath,
+                                  const std::vector<std::string>& settings = {});
 
 // Waits for `child` to end, until `deadline` at most; its wait status, or
 // nothing when waiting failed or the time ran out. Then the child and its

@@ -59,7 +59,10 @@ bool runTool(const std::vector<std::wstring>& arguments, HANDLE input, std::chro
 
 }  // namespace
 
-bool handOff(int choice, const std::string& outputPath, std::chrono::milliseconds limit) {
+bool handOff(int choice, const std::string& outputPath, bool utf8, std::chrono::milliseconds limit) {
+  // The tool inherits this process's environment; the run has one thread
+  // and starts nothing else meanwhile.
+  SetEnvironmentVariableW(L"KANARO_TEXT_ENCODING", utf8 ? L"UTF-8" : L"CP932");
   switch (choice) {
     case 1:
       return runTool({L"Txt2Clip.exe", wideFromAnsi(outputPath)}, nullptr, limit);

@@ -18,10 +18,13 @@ inline constexpr std::chrono::milliseconds kHandOffLimit{30000};
 // in the ANSI code page, as the command line gave it. The tool is found
 // the way CreateProcessW finds a program (the program's folder, the
 // current folder, the system folders, PATH) and waited for, `limit` at
-// most; its exit code is ignored. True when nothing was to be started or
-// the tool ran; false when it could not be started, the file could not be
-// opened, or it took longer than `limit`, and then it was ended.
+// most; its exit code is ignored. The tool's environment holds
+// KANARO_TEXT_ENCODING: "UTF-8" when `utf8` (the file is UTF-8), else
+// "CP932". True when nothing was to be started or the tool ran; false when
+// it could not be started, the file could not be opened, or it took longer
+// than `limit`, and then it was ended.
 // Example: handOff(1, "a b&c.txt") runs Txt2Clip.exe with the one argument "a b&c.txt".
-bool handOff(int choice, const std::string& outputPath, std::chrono::milliseconds limit = kHandOffLimit);
+bool handOff(int choice, const std::string& outputPath, bool utf8 = false,
+             std::chrono::milliseconds limit = kHandOffLimit);
 
 }  // namespace kanaro::platform::win32

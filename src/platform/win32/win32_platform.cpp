@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "platform/clipboard_formats.h"
 #include "platform/win32/files.h"
 #include "platform/win32/hand_off.h"
 #include "platform/win32/text_encoding.h"
@@ -27,6 +29,39 @@ HANDLE consoleOf(std::FILE* stream) {
   return handle;
 }
 
+// The bytes of clipboard data in `format`, copied while it is locked.
+std::optional<std::string> copyClipboardData(UINT format) {
+  HANDLE data = GetClipboardData(format);
+  if (data == nullptr) return std::nullopt;
+  const auto* bytes = static_cast<const char*>(GlobalLock(data));
+  if (bytes == nullptr) return std::nullopt;
+  std::string copy(bytes, GlobalSize(data));
+  GlobalUnlock(data);
+  return copy;
+}
+
+// The fragment of the clipboard's "HTML Format" data, when it holds a
+// sound one.
+std::optional<std::string> copyHtmlFragment() {
+  const UINT format = RegisterClipboardFormatW(L"HTML Format");
+  if (format == 0) return std::nullopt;
+  const std::optional<std::string> data = copyClipboardData(format);
+  if (!data) return std::nullopt;
+  const std::optional<std::string_view> fragment = htmlFormatFragment(*data);
+  if (!fragment) return std::nullopt;
+  return std::string(*fragment);
+}
+
+// CF_UNICODETEXT up to its first zero unit, as UTF-8.
+std::optional<std::string> copyUnicodeText() {
+  const std::optional<std::string> data = copyClipboardData(CF_UNICODETEXT);
+  if (!data) return std::nullopt;
+  std::u16string units(data->size() / 2, u'\0');
+  std::memcpy(units.data(), data->data(), units.size() * 2);
+  units.resize(std::min(units.find(u'\0'), units.size()));
+  return utf8FromUtf16(units);
+}
+
 }  // namespace
 
 std::FILE* Win32FilePlatform::openOutput(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
@@ -45,8 +80,8 @@ bool Win32FilePlatform::outputIsFile(const std::string& outputPath, const std::s
   return sameFile(outputPath, path);
 }
 
-bool Win32FilePlatform::runHandOff(int handOff, const std::string& outputPath) {
-  return win32::handOff(handOff, outputPath);
+bool Win32FilePlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
+  return win32::handOff(handOff, outputPath, utf8);
 }
 
 Win32Platform::~Win32Platform() { closeClipboard(); }
@@ -56,7 +91,19 @@ bool Win32Platform::openClipboard() {
   return open_;
 }
 
-std::optional<std::span<const std::uint8_t>> Win32Platform::clipboardText() {
+std::optional<std::span<const std::uint8_t>> Win32Platform::clipboardText(const ClipboardRequest& request) {
+  if (request.html) {
+    if (std::optional<std::string> fragment = copyHtmlFragment()) {
+      copy_ = request.utf8 ? std::move(*fragment) : narrowFromWide(wideFromUtf8(*fragment), 932);
+      return bytesOf(copy_);
+    }
+  }
+  if (request.utf8) {
+    std::optional<std::string> text = copyUnicodeText();
+    if (!text) return std::nullopt;
+    copy_ = std::move(*text);
+    return bytesOf(copy_);
+  }
   HANDLE data = GetClipboardData(CF_TEXT);
   if (data == nullptr) return std::nullopt;
   const auto* text = static_cast<const std::uint8_t*>(GlobalLock(data));
@@ -68,6 +115,7 @@ std::optional<std::span<const std::uint8_t>> Win32Platform::clipboardText() {
 }
 
 void Win32Platform::closeClipboard() {
+  copy_.clear();
   if (data_ != nullptr) GlobalUnlock(data_);
   data_ = nullptr;
   if (open_) CloseClipboard();
@@ -81,7 +129,7 @@ void Win32Platform::showMessage(std::string_view utf8Text) {
 Win32PipePlatform::Win32PipePlatform(bool toStandardOutput, StandardStreams streams)
     : toStandardOutput_(toStandardOutput), streams_(streams) {}
 
-std::optional<std::span<const std::uint8_t>> Win32PipePlatform::clipboardText() {
+std::optional<std::span<const std::uint8_t>> Win32PipePlatform::clipboardText(const ClipboardRequest&) {
   if (!input_) {
     // Raw bytes: no CR LF translation, and a Ctrl-Z is a byte like any other.
     _setmode(_fileno(streams_.input), _O_BINARY);
@@ -132,8 +180,8 @@ bool Win32PipePlatform::closeOutput(std::FILE* file) {
   return std::fflush(file) == 0 && !std::ferror(file);
 }
 
-bool Win32PipePlatform::runHandOff(int handOff, const std::string& outputPath) {
-  return toStandardOutput_ || Win32FilePlatform::runHandOff(handOff, outputPath);
+bool Win32PipePlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
+  return toStandardOutput_ || Win32FilePlatform::runHandOff(handOff, outputPath, utf8);
 }
 
 }  // namespace kanaro::platform::win32

@@ -27,7 +27,8 @@ class Win32FilePlatform : public Platform {
   std::unique_ptr<FileLock> lockFile(const std::string& path) override;
   std::unique_ptr<FileReplacement> replaceFile(const std::string& path) override;
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  // The tool gets KANARO_TEXT_ENCODING ("UTF-8" with `utf8`, else "CP932").
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 };
 
 // kanaro.exe: the clipboard's CF_TEXT read in place, and message boxes.
@@ -40,8 +41,11 @@ class Win32Platform : public Win32FilePlatform {
   bool openClipboard() override;
   // GetClipboardData(CF_TEXT), locked with GlobalLock until closeClipboard:
   // the text is read in place, up to its first zero byte. Nothing when the
-  // clipboard holds no text.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // clipboard holds no text. With `request.html`, the fragment of the
+  // "HTML Format" data when it holds a sound one; with `request.utf8`, the
+  // text is CF_UNICODETEXT as UTF-8. Either is copied; the HTML without
+  // `request.utf8` goes to code page 932 as Windows makes CF_TEXT.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   // GlobalUnlock, then CloseClipboard.
   void closeClipboard() override;
   // MessageBoxW with the title "kanaro" and an OK button, no owner window.
@@ -50,6 +54,7 @@ class Win32Platform : public Win32FilePlatform {
  private:
   HANDLE data_ = nullptr;  // the locked CF_TEXT memory
   bool open_ = false;
+  std::string copy_;  // the HTML or the UTF-8 text
 };
 
 // The streams kanaro-pipe.exe talks through; tests put files in their place.
@@ -69,9 +74,10 @@ class Win32PipePlatform final : public Win32FilePlatform {
 
   // Standard input is always there.
   bool openClipboard() override { return true; }
-  // Standard input as raw bytes, read up to its first zero byte (where the
-  // text ends) or its end; nothing when reading fails.
-  std::optional<std::span<const std::uint8_t>> clipboardText() override;
+  // Standard input as raw bytes, whatever `request` is, read up to its
+  // first zero byte (where the text ends) or its end; nothing when reading
+  // fails.
+  std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
   // The text and a line end on the error stream: as UTF-16 through
   // WriteConsoleW when it is a console, else in the ANSI code page.
@@ -85,7 +91,7 @@ class Win32PipePlatform final : public Win32FilePlatform {
   // Standard output is flushed, not closed; false when that fails.
   bool closeOutput(std::FILE* file) override;
   // Hands on only an output that went to a file.
-  bool runHandOff(int handOff, const std::string& outputPath) override;
+  bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
 
  private:
   bool toStandardOutput_;

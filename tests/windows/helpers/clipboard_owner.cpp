@@ -2,6 +2,11 @@
 // it there: clipboard data lives only while the program that placed it
 // runs, so this one stays, pumping messages, until it is told to stop.
 //   clipboard_owner.exe text FILE READY   CF_TEXT: the bytes of FILE (code page 932)
+//   clipboard_owner.exe html PAGE TEXT READY
+//                                         "HTML Format": the bytes of PAGE (its
+//                                         header and the page, UTF-8), and
+//                                         CF_UNICODETEXT: the UTF-8 file TEXT
+//                                         as UTF-16, as a browser copies a page
 //   clipboard_owner.exe image READY       no text, only a small CF_DIB image
 //   clipboard_owner.exe hold READY        keeps the clipboard open, so that no
 //                                         other program can open it
@@ -80,14 +85,28 @@ int main(int argc, char** argv) {
   if (mode == "stop") return stop();
   const bool text = mode == "text" && argc == 4;
   const bool hold = mode == "hold" && argc == 3;
-  if (!text && !hold && !(mode == "image" && argc == 3)) {
-    std::fprintf(stderr, "usage: clipboard_owner.exe text FILE READY | image READY | hold READY | stop\n");
+  const bool html = mode == "html" && argc == 5;
+  if (!text && !hold && !html && !(mode == "image" && argc == 3)) {
+    std::fprintf(
+        stderr,
+        "usage: clipboard_owner.exe text FILE READY | html PAGE TEXT READY | image READY | hold READY | stop\n");
     return 2;
   }
   const char* ready = argv[argc - 1];
 
   HGLOBAL data;
-  if (text) {
+  HGLOBAL page = nullptr;
+  if (html) {
+    std::string bytes;
+    std::string utf8;
+    if (!readFile(argv[2], bytes) || !readFile(argv[3], utf8)) return 2;
+    bytes += '\0';
+    page = globalCopy(bytes.data(), bytes.size());
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    data = globalCopy(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  } else if (text) {
     std::string bytes;
     if (!readFile(argv[2], bytes)) return 2;
     bytes += '\0';
@@ -105,7 +124,8 @@ int main(int argc, char** argv) {
                               windowClass.hInstance, nullptr);
   if (window == nullptr || data == nullptr || !OpenClipboard(window)) return 1;
   EmptyClipboard();
-  const bool placed = SetClipboardData(text ? CF_TEXT : CF_DIB, data) != nullptr;
+  bool placed = SetClipboardData(html ? CF_UNICODETEXT : text ? CF_TEXT : CF_DIB, data) != nullptr;
+  if (html) placed = placed && SetClipboardData(RegisterClipboardFormatW(L"HTML Format"), page) != nullptr;
   if (!hold) CloseClipboard();
   if (!placed) return 1;
 

@@ -4,8 +4,9 @@
 // NAME.arg1, NAME.arg2, … (each argument's bytes as a narrow main gets
 // them), NAME.file (the bytes of the file that the first argument names,
 // when it names one) and, for tclip.exe, NAME.stdin (all of standard
-// input, read in binary mode). Exits with KANARO_RECORD_EXIT, else 0,
-// after KANARO_RECORD_SLEEP milliseconds when that is set.
+// input, read in binary mode), and NAME.encoding (KANARO_TEXT_ENCODING, when
+// it is set). Exits with KANARO_RECORD_EXIT, else 0, after
+// KANARO_RECORD_SLEEP milliseconds when that is set.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   const char* folder = std::getenv("KANARO_RECORD_DIR");
   if (folder == nullptr) return 3;
   writeFile(recordPath(folder, "argc"), std::to_string(argc - 1));
+  if (const char* encoding = std::getenv("KANARO_TEXT_ENCODING")) writeFile(recordPath(folder, "encoding"), encoding);
   for (int i = 1; i < argc; ++i) writeFile(recordPath(folder, "arg" + std::to_string(i)), argv[i]);
   if (argc > 1) {
     if (std::FILE* in = std::fopen(argv[1], "rb")) {

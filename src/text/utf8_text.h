@@ -1,0 +1,104 @@
+// UTF-8 text for a conversion that works on code page 932 bytes. A
+// character that has a code page 932 code is given that code; every other
+// piece of the text (a character without a code, a character of the
+// user-defined area, a piece of bytes that is not UTF-8) is carried as
+// codes of the user-defined area (lead bytes 0xF0-0xF9), which the
+// conversion rules take for kanji, and is given back exactly as it was on
+// the way out. One Utf8Text serves one run: the text, the dictionary and
+// the list file share its carried pieces, so a piece has one form in all.
+//
+// Carried codes: the first 1,504 pieces take one code each (lead bytes
+// 0xF0-0xF7); later ones take a start code (lead byte 0xF9) and one or two
+// continuation codes (lead byte 0xF8): trail bytes 0x40-0x7E of the start
+// code begin two-code forms, 0x80-0xFC three-code forms. A start or
+// continuation code never stands alone, so no form is found inside another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/output.h"
+
+namespace kanaro::text {
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// True when `bytes` are UTF-8 throughout.
+bool isUtf8(std::string_view bytes);
+
+// The Unicode character of a code page 932 code, or 0 when it has none
+// (and for the user-defined area). A code below 0x100 is one byte.
+// Example: unicodeOf(0x8ABF) is U+6F22 (漢); unicodeOf(0x41) is U+0041.
+char32_t unicodeOf(std::uint16_t code);
+
+class Utf8Text {
+ public:
+  Utf8Text();
+
+  // Appends the code page 932 form of `utf8` to `out`; zero bytes stay.
+  // Example: "漢𠮷" gives "\x8A\xBF\xF0\x40" when 𠮷 is the first carried piece.
+  void toCp932(std::string_view utf8, std::string& out);
+  std::string toCp932(std::string_view utf8);
+
+  // An input text: its bytes up to the first zero byte, without a leading
+  // byte-order mark, in code page 932 form.
+  struct Input {
+    std::string cp932;
+    bool byteOrderMark = false;
+  };
+  Input input(std::string_view utf8);
+
+  // Appends the UTF-8 form of the code page 932 bytes `cp932` to `out` and
+  // returns how many bytes it used: all of them when `final`, else all but
+  // a character whose codes have not all come yet. Carried codes give back
+  // their piece. A code with no character (which only rules can make, never
+  // a text this object converted) gives U+FFFD, a lone carried code whose
+  // piece is unknown its private-use character U+E000-U+E757.
+  std::size_t toUtf8(std::string_view cp932, std::string& out, bool final) const;
+  std::string toUtf8(std::string_view cp932) const;
+
+  // How many distinct pieces are carried.
+  std::size_t carriedCount() const { return pieces_.size(); }
+
+ private:
+  void carry(std::uint32_t key, std::string& out);
+  void appendPiece(std::uint32_t key, std::string& out) const;
+
+  // The slow paths: a piece that is not a plain character with a code.
+  std::size_t carryPiece(const std::uint8_t* s, std::size_t size, std::string& out);
+  std::size_t decodeRest(const std::uint8_t* s, std::size_t size, std::string& out, bool final) const;
+
+  std::vector<std::uint16_t> codes_;  // BMP character -> its code, 0 when none
+  // The UTF-8 form of each two-byte code with a character, by its code;
+  // length 0 for none (and for the user-defined area).
+  struct Form {
+    char bytes[3];
+    std::uint8_t length;
+  };
+  std::vector<Form> forms_;
+  std::unordered_map<std::uint32_t, std::uint32_t> ids_;  // piece -> its number
+  std::vector<std::uint32_t> pieces_;                     // number -> piece
+};
+
+// Passes on to `next` the UTF-8 form of the code page 932 bytes written to
+// it. finish() converts what an unfinished character left over.
+class Utf8Sink : public ByteSink {
+ public:
+  Utf8Sink(ByteSink& next, const Utf8Text& text) : next_(next), text_(text) {}
+  bool write(const std::uint8_t* data, std::size_t length) override;
+  bool finish();
+
+ private:
+  bool pass(std::string_view cp932, bool final);
+
+  ByteSink& next_;
+  const Utf8Text& text_;
+  std::string pending_;
+  std::string converted_;
+};
+
+}  // namespace kanaro::text
