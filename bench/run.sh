@@ -69,6 +69,9 @@ pipe=build/default/kanaro-pipe
 annotate_text="$inputs/text-20m.txt"
 [ "$quick" -eq 1 ] && annotate_text="$inputs/text-1m.txt"
 dict="$inputs/dic.txt"
+# A clipboard-sized text: the first 30 KiB of the 1 MiB one, cut at a line end.
+python3 -c 'import sys; t = open(sys.argv[1], "rb").read(30720); open(sys.argv[2], "wb").write(t[:t.rfind(b"\n") + 1])' \
+  "$inputs/text-1m.txt" "$inputs/text-30k.txt"
 
 # The pairs to time: A is the first command, B the second; the ratio is A / B.
 cat > "$results/pairs.json" <<JSON
@@ -85,6 +88,18 @@ cat > "$results/pairs.json" <<JSON
   {"name": "-D with the 100,000-pair dictionary vs -D alone ($(basename "$annotate_text"))", "goal": 1.5,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
    "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},
+  {"name": "-D vs the plain run ($(basename "$annotate_text"))", "goal": 2.5,
+   "a": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"},
+   "b": {"argv": ["$pipe"], "stdin": "$annotate_text"}},
+  {"name": "-U vs the plain run (20 MiB)", "goal": 2.0,
+   "a": {"argv": ["$pipe", "-U"], "stdin": "$inputs/text-20m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
+  {"name": "-W vs the plain run (20 MiB)", "goal": 2.0,
+   "a": {"argv": ["$pipe", "-W"], "stdin": "$inputs/text-20m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
+  {"name": "a 30 KiB text with -D and the dictionary vs -D alone", "goal": 2.0,
+   "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$inputs/text-30k.txt"},
+   "b": {"argv": ["$pipe", "-D"], "stdin": "$inputs/text-30k.txt"}},
   {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
    "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},

@@ -38,8 +38,11 @@ void writeAnnotation(Converter& cv, std::int32_t entry);
 // Example: with 漢字 → かんじ learned and D on, "漢字です" writes かんじです.
 bool autoAnnotate(Converter& cv);
 
-// The characters autoAnnotate can take: any, as a learned base may begin
-// with any character.
-inline constexpr CharsTaken kAutoAnnotateChars = CharsTaken::all();
+// The characters autoAnnotate can take under the settings: those that pass
+// the first character's gate, whatever a learned base begins with.
+inline constexpr text::Char kAutoAnnotateAlso[] = {text::kReferenceMark};  // ※
+inline CharsTaken autoAnnotateChars(const ConverterSettings& s) {
+  return CharsTaken::fromLead(s.leadByteLimit, kAutoAnnotateAlso);
+}
 
 }  // namespace kanaro::convert

@@ -18,6 +18,11 @@ class CharsTaken {
   static constexpr CharsTaken withLead(std::uint8_t lead) { return CharsTaken(Kind::lead, lead, {}); }
   // Only the listed characters.
   static constexpr CharsTaken only(std::span<const text::Char> chars) { return CharsTaken(Kind::listed, 0, chars); }
+  // Every two-byte character whose lead byte is `lead` or above, and the
+  // listed ones.
+  static constexpr CharsTaken fromLead(std::int32_t lead, std::span<const text::Char> also) {
+    return CharsTaken(Kind::fromLead, lead, also);
+  }
   // Every character of the kanji rows (lead bytes from that of 亜 on) and
   // the listed characters.
   static constexpr CharsTaken kanjiAnd(std::span<const text::Char> chars) {
@@ -29,8 +34,11 @@ class CharsTaken {
     switch (kind_) {
       case Kind::all: return true;
       case Kind::lead: return c.lead == lead_;
+      case Kind::fromLead:
+        if (c.lead >= lead_) return true;
+        [[fallthrough]];
       case Kind::kanji:
-        if (isKanjiLead(c.lead)) return true;
+        if (kind_ == Kind::kanji && isKanjiLead(c.lead)) return true;
         [[fallthrough]];
       case Kind::listed:
         for (const text::Char listed : chars_) {
@@ -42,21 +50,23 @@ class CharsTaken {
   }
   // True when the case may take every character of lead byte `lead`.
   constexpr bool takesWholeLead(std::uint8_t lead) const {
-    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_) || (kind_ == Kind::kanji && isKanjiLead(lead));
+    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_) ||
+           (kind_ == Kind::fromLead && lead >= lead_) || (kind_ == Kind::kanji && isKanjiLead(lead));
   }
-  // The listed characters; empty unless made by only() or kanjiAnd().
+  // The listed characters; empty unless made by only(), fromLead() or
+  // kanjiAnd().
   constexpr std::span<const text::Char> listed() const { return chars_; }
 
  private:
-  enum class Kind { all, lead, kanji, listed };
+  enum class Kind { all, lead, fromLead, kanji, listed };
   static constexpr bool isKanjiLead(std::uint8_t lead) {
     return (lead >= text::kFirstKanji.lead && lead <= 0x9F) || (lead >= 0xE0 && lead <= text::kLastKanjiLead);
   }
-  constexpr CharsTaken(Kind kind, std::uint8_t lead, std::span<const text::Char> chars)
+  constexpr CharsTaken(Kind kind, std::int32_t lead, std::span<const text::Char> chars)
       : kind_(kind), lead_(lead), chars_(chars) {}
 
   Kind kind_;
-  std::uint8_t lead_;
+  std::int32_t lead_;
   std::span<const text::Char> chars_;
 };
 

@@ -11,6 +11,7 @@
 #include "convert/indexed_search.h"
 #include "convert/markup_set.h"
 #include "convert/repeat_ranges.h"
+#include "convert/stop_search.h"
 #include "convert/writer.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
@@ -35,6 +36,9 @@ struct Converter {
   // How automatic annotation finds its entry; tests set the reference
   // search here to compare the two.
   AnnotationSearch annotationSearch = findAnnotationIndexed;
+  // How the scan finds the end of a run of characters it copies; tests
+  // compare each kind with byCharacter.
+  StopSearch stopSearch = fastestStopSearch();
 
   // The current position. Every converter is entered with p on the first
   // byte of its position and leaves it on the last byte it consumed; the

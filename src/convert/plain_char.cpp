@@ -2,6 +2,7 @@
 
 #include "convert/rule_list.h"
 #include "text/sjis.h"
+#include "text/tables.h"
 
 namespace kanaro::convert {
 namespace {
@@ -104,7 +105,8 @@ KANARO_RULE bool writeNewForm(Converter& cv) {
   return true;
 }
 
-bool changedByNewForms(std::uint8_t, const ConverterSettings& s) { return s.modernizeCharacters != 0; }
+// Only the old forms change, and changedChars lists them.
+bool changedByNewForms(std::uint8_t, const ConverterSettings&) { return false; }
 
 KANARO_RULE bool writeUnchanged(Converter& cv) {
   cv.writer.putChar(cv.text, cv.p, false);
@@ -144,6 +146,11 @@ bool writesUnchanged(std::uint8_t lead, const ConverterSettings& s) {
     if (rule.changes(lead, s)) return false;
   }
   return true;
+}
+
+std::span<const std::uint8_t> changedChars(const ConverterSettings& s) {
+  if (s.modernizeCharacters) return text::oldForms;
+  return {};
 }
 
 }  // namespace kanaro::convert

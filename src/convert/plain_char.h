@@ -2,6 +2,8 @@
 // of an image tag) that no other case consumed.
 #pragma once
 
+#include <span>
+
 #include "convert/chars_taken.h"
 #include "convert/converter.h"
 
@@ -21,9 +23,14 @@ bool writePlainChar(Converter& cv);
 inline constexpr CharsTaken kWritePlainCharChars = CharsTaken::all();
 
 // True when writePlainChar writes every two-byte character whose first
-// byte is `lead` unchanged under these settings, so that such characters
-// may be copied without it.
-// Example: with modernizeCharacters off and the defaults, 漢 (0x8A 0xBF) is.
+// byte is `lead` unchanged under these settings, but for those that
+// changedChars lists, so that such characters may be copied without it.
+// Example: with the defaults, 漢 (0x8A 0xBF) is; with modernizeCharacters
+// on too, and 國 (0x8D 0x91) is listed.
 bool writesUnchanged(std::uint8_t lead, const ConverterSettings& settings);
+// The characters of the lead bytes writesUnchanged passes that
+// writePlainChar may still change, as pairs of bytes one after the other:
+// the old forms when modernizeCharacters is on.
+std::span<const std::uint8_t> changedChars(const ConverterSettings& settings);
 
 }  // namespace kanaro::convert

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <iterator>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "convert/plain_char.h"
 #include "convert/quotes.h"
 #include "convert/ruby_reader.h"
+#include "convert/stop_search.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -35,23 +37,28 @@ using ChainStep = bool (*)(Converter&);
 struct ChainCase {
   ChainStep step;
   bool (*enabled)(const ConverterSettings&);
-  CharsTaken takes;
+  CharsTaken (*takes)(const ConverterSettings&);
 };
+
+template <const CharsTaken& chars>
+CharsTaken always(const ConverterSettings&) {
+  return chars;
+}
 
 // The character chain, in order; the first case that consumes a position
 // ends it. writePlainChar, last, takes every position that is left.
 constexpr ChainCase kCharacterChain[] = {
-    {trackQuotes, [](const ConverterSettings&) { return true; }, kTrackQuotesChars},
-    {readAozoraRuby, [](const ConverterSettings& s) { return s.readAozoraRuby != 0; }, kReadAozoraRubyChars},
+    {trackQuotes, [](const ConverterSettings&) { return true; }, always<kTrackQuotesChars>},
+    {readAozoraRuby, [](const ConverterSettings& s) { return s.readAozoraRuby != 0; }, always<kReadAozoraRubyChars>},
     {expandMarksInText,
      [](const ConverterSettings& s) { return s.expandKunoji || s.expandKanjiRepeat || s.expandKanaRepeat; },
-     kExpandMarksChars},
+     always<kExpandMarksChars>},
     {hiraganizeKatakana, [](const ConverterSettings& s) { return s.katakanaToHiragana != 0; },
-     kHiraganizeKatakanaChars},
-    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, kSkipNoteChars},
-    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, kSkipAozoraRubyChars},
-    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, kAutoAnnotateChars},
-    {writePlainChar, [](const ConverterSettings&) { return true; }, kWritePlainCharChars},
+     always<kHiraganizeKatakanaChars>},
+    {skipNote, [](const ConverterSettings& s) { return s.dropNotes != 0; }, always<kSkipNoteChars>},
+    {skipAozoraRuby, [](const ConverterSettings& s) { return s.dropAozoraRuby != 0; }, always<kSkipAozoraRubyChars>},
+    {autoAnnotate, [](const ConverterSettings& s) { return s.annotationGate != 0; }, autoAnnotateChars},
+    {writePlainChar, [](const ConverterSettings&) { return true; }, always<kWritePlainCharChars>},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
 
@@ -74,15 +81,33 @@ class ScanPlan {
         first_[byte] = writesUnchanged(byte, s) ? First::copy2 : First::other;
       }
     }
-    // writePlainChar, last, is judged by writesUnchanged above.
+    // writePlainChar, last, is judged by writesUnchanged above and the
+    // characters it lists.
+    const std::span<const std::uint8_t> changed = changedChars(s);
+    for (std::size_t i = 0; i + 1 < changed.size(); i += 2) {
+      if (first_[changed[i]] == First::other) continue;
+      first_[changed[i]] = First::byTrail;
+      taken_.set(pairIndex(changed[i], changed[i + 1]));
+    }
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
       // The plain-text ruby reader takes a kanji only where the scan meets
       // a run of kanji that it has not judged yet.
-      if (step.enabled(s)) markTaken(step.takes, step.step == readAozoraRuby);
+      if (step.enabled(s)) markTaken(step.takes(s), step.step == readAozoraRuby);
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
+    // The first bytes of the characters a run may stop at, when they are few
+    // enough to be looked for all at once. The zero byte only ends the text.
+    for (int b = 1; b < 256; ++b) {
+      if (first_[b] == First::copy1 || first_[b] == First::copy2) continue;
+      if (stopCount_ == kMaxStopValues) {
+        stopCount_ = 0;
+        break;
+      }
+      stopValues_[stopCount_++] = static_cast<std::uint8_t>(b);
+    }
+    stops_ = StopValues(std::span<const std::uint8_t>(stopValues_.data(), stopCount_));
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
@@ -122,6 +147,57 @@ class ScanPlan {
     return n == kJudgeRun ? beginsPlainRun(text, q, aozora) : n != 0;
   }
 
+  // The end of the run of characters copied as they stand that begins at
+  // `from`, where plainLength is not 0: the first position after it that
+  // begins a character plainLength gives 0 for, the text's size, or one
+  // past it when a lead byte ends the text. Judges every character.
+  Pos runEndByCharacter(const text::TextView& text, Pos from) const {
+    const Pos size = text.size();
+    Pos q = from;
+    while (q < size) {
+      const Pos n = plainLength(text, q);
+      if (n == 0) break;
+      q += n;
+    }
+    return q;
+  }
+
+  // True when runEndSkipping can serve.
+  bool skips() const { return stopCount_ != 0; }
+
+  // What runEndByCharacter gives, found by looking only at the bytes that
+  // may begin a character to stop at. Whether such a byte begins a
+  // character or is a trail byte is settled by the lead bytes right before
+  // it: every character from the last position known to begin one up to it
+  // is copied, so a lead byte there is followed by its trail byte, and the
+  // byte begins a character when the bytes before it that can be lead bytes
+  // are even in number.
+  Pos runEndSkipping(const text::TextView& text, Pos from, StopSearch kind) const {
+    const std::uint8_t* data = text.data();
+    const Pos size = text.size();
+    Pos known = from;  // begins a character; no stop lies before it
+    const auto begins = [&](Pos x) {
+      Pos leads = x;
+      while (leads > known && text::isLeadByte(data[leads - 1])) --leads;
+      return (x - leads) % 2 == 0;
+    };
+    for (Pos block = from; block < size; block += kStopBlock) {
+      for (std::uint64_t mask = stopMask(data + block, std::min(kStopBlock, size - block), stops_, kind); mask != 0;
+           mask &= mask - 1) {
+        const Pos x = block + std::countr_zero(mask);
+        if (x < known) continue;  // the trail byte of a character passed
+        if (!begins(x)) {
+          known = x + 1;
+        } else if (plainLength(text, x) == 0) {
+          return x;
+        } else {
+          known = x + 2;  // a two-byte character of a byTrail lead byte, copied
+        }
+      }
+    }
+    return begins(size) ? size : size + 1;
+  }
+
   // The cases of the chain whose options are on, in order.
   const ChainStep* begin() const { return steps_.data(); }
   const ChainStep* end() const { return steps_.data() + stepCount_; }
@@ -150,7 +226,10 @@ class ScanPlan {
       if (first_[lead] == First::kanjiOfRun) {
         if (takes.takesWholeLead(lead) || !takesNoneOf(takes, lead)) first_[lead] = First::other;
       } else if (takes.takesWholeLead(lead)) {
-        first_[lead] = judgesRuns ? First::kanjiOfRun : First::other;
+        // A run judged as a whole cannot also stop at some of its
+        // characters: a lead byte with characters taken by their trail
+        // byte goes to the chain.
+        first_[lead] = judgesRuns && first_[lead] != First::byTrail ? First::kanjiOfRun : First::other;
         judgesRuns_ = judgesRuns_ || judgesRuns;
       }
     }
@@ -173,6 +252,9 @@ class ScanPlan {
   std::bitset<65536> taken_;
   std::array<ChainStep, kChainLength> steps_{};
   std::size_t stepCount_ = 0;
+  std::array<std::uint8_t, kMaxStopValues> stopValues_{};
+  std::size_t stopCount_ = 0;
+  StopValues stops_;
   bool judgesRuns_ = false;
 };
 
@@ -192,11 +274,8 @@ void copyPlainRun(Converter& cv, const ScanPlan& plan) {
   const Pos size = cv.text.size();
   Pos q = cv.p;
   if constexpr (!kJudgesRuns) {
-    while (q < size) {
-      const Pos n = plan.plainLength(cv.text, q);
-      if (n == 0) break;
-      q += n;
-    }
+    q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, cv.stopSearch)
+                                                                 : plan.runEndByCharacter(cv.text, cv.p);
   } else {
     for (;;) {
       Pos n = 0;

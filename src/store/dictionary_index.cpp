@@ -1,6 +1,7 @@
 #include "store/dictionary_index.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kanaro::store {
 
@@ -14,27 +15,71 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
 }
 
 // Sorted by base and, among equal bases, older first. Bases compare as
-// unsigned bytes, so children come out sorted by byte.
+// unsigned bytes, so children come out sorted by byte. The first eight bytes
+// (the head, zeros after a shorter base) are sorted a byte at a time from
+// the last, each pass keeping the order of the one before, so that equal
+// heads stay in entry order; bases that differ after their heads are then
+// sorted by the rest among those of one head.
 std::vector<DictionaryIndex::SortedBase> DictionaryIndex::sortBases(std::span<const std::string_view> bases) {
   std::vector<SortedBase> items;
   items.reserve(bases.size());
+  // How many heads have each value of each byte.
+  std::vector<std::array<std::uint32_t, 256>> counts(8);
+  for (auto& count : counts) count.fill(0);
   for (std::size_t i = 0; i < bases.size(); ++i) {
     std::uint64_t head = 0;
     for (std::size_t k = 0; k < 8; ++k) {
-      head = (head << 8) | (k < bases[i].size() ? static_cast<std::uint8_t>(bases[i][k]) : 0);
+      const std::uint8_t b = k < bases[i].size() ? static_cast<std::uint8_t>(bases[i][k]) : 0;
+      head = (head << 8) | b;
+      ++counts[k][b];
     }
     items.push_back(SortedBase{head, bases[i], static_cast<std::int32_t>(i)});
   }
-  std::sort(items.begin(), items.end(), [](const SortedBase& a, const SortedBase& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.base != b.base) return a.base < b.base;
-    return a.entry < b.entry;
-  });
+  std::vector<SortedBase> scratch(items.size());
+  for (std::size_t k = 8; k-- > 0;) {
+    // A byte that is the same in every head leaves the order as it is.
+    if (std::find(counts[k].begin(), counts[k].end(), items.size()) != counts[k].end()) continue;
+    std::array<std::uint32_t, 256> start;
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      start[b] = sum;
+      sum += counts[k][b];
+    }
+    const unsigned shift = static_cast<unsigned>(56 - 8 * k);
+    for (const SortedBase& item : items) scratch[start[static_cast<std::uint8_t>(item.head >> shift)]++] = item;
+    items.swap(scratch);
+  }
+  const auto byRest = [](const SortedBase& a, const SortedBase& b) { return a.base < b.base; };
+  for (std::size_t low = 0; low < items.size();) {
+    std::size_t high = low + 1;
+    bool differ = false;
+    for (; high < items.size() && items[high].head == items[low].head; ++high)
+      differ |= items[high].base != items[low].base;
+    if (differ) {
+      std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(low),
+                       items.begin() + static_cast<std::ptrdiff_t>(high), byRest);
+    }
+    low = high;
+  }
   return items;
 }
 
 void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
   const auto baseOf = [&](std::uint32_t at) { return items[at].base; };
+  // Each base needs a node for every byte after the part it shares with
+  // the base before it in sorted order: all nodes are had at once.
+  std::size_t nodes = nodes_.size();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view base = items[i].base;
+    std::size_t shared = 0;
+    if (i > 0) {
+      const std::string_view before = items[i - 1].base;
+      const std::size_t most = std::min(base.size(), before.size());
+      while (shared < most && base[shared] == before[shared]) ++shared;
+    }
+    nodes += base.size() - shared;
+  }
+  nodes_.reserve(nodes);
   // Byte `depth` of a base that has it.
   const auto byteOf = [&](std::uint32_t at, std::size_t depth) {
     return depth < 8 ? static_cast<std::uint8_t>(items[at].head >> (56 - 8 * depth))

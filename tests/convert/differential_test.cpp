@@ -1,5 +1,6 @@
 // Random whole runs made twice, once with the reference search and once with
-// the indexed one: the output, the pairs and the overflow report must be the
+// the indexed one (and with the scan's copy runs judged character by
+// character, then skipping as the program does): the output, the pairs and the overflow report must be the
 // same, and so must each search of the run. The count and the seed come from
 // KANARO_DIFFERENTIAL_CASES, KANARO_DIFFERENTIAL_SEED and, to start at a
 // later case, KANARO_DIFFERENTIAL_FIRST; KANARO_DIFFERENTIAL_FULL_TABLES=1
@@ -61,12 +62,12 @@ struct Run {
   bool overflowed = false;
 };
 
-Run runCase(const testing::RandomCase& c, AnnotationSearch search) {
+Run runCase(const testing::RandomCase& c, AnnotationSearch search, StopSearch stopSearch) {
   const ConverterSettings settings = testing::settingsFrom(c.options);
   auto store = std::make_unique<store::RubyStore>();
   if (settings.readDictionary) testing::loadDictionaryBytes(*store, testing::dictionaryOf(c));
   Run run;
-  run.conversion = testing::convert(c.text, settings, *store, search);
+  run.conversion = testing::convert(c.text, settings, *store, search, stopSearch);
   run.overflowed = store->overflowed();
   return run;
 }
@@ -75,8 +76,10 @@ Run runCase(const testing::RandomCase& c, AnnotationSearch search) {
 // `name`, which says how to run it again.
 bool sameBothWays(const testing::RandomCase& c, const std::string& name) {
   searchLog.difference.reset();
-  const Run reference = runCase(c, findAnnotation);
-  const Run indexed = runCase(c, bothSearches);
+  // The reference run also judges every character of its copy runs; the
+  // other looks for the ends of the runs as the program does.
+  const Run reference = runCase(c, findAnnotation, StopSearch::byCharacter);
+  const Run indexed = runCase(c, bothSearches, fastestStopSearch());
   const bool samePairs = indexed.conversion.pairs == reference.conversion.pairs;
   if (indexed.conversion.output == reference.conversion.output && samePairs &&
       indexed.overflowed == reference.overflowed && !searchLog.difference) {

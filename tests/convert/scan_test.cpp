@@ -115,6 +115,11 @@ TEST(ScanText, PlainRunsStopWhereARuleMayApply) {
       {"Aozora ruby dropped", sj("の｜青空《あおぞら》の"), {"-("}, sj("の青空の")},
       {"katakana with J", sj("漢字カナ"), {"-J"}, sj("漢字かな")},
       {"new forms with U", sj("漢字國學"), {"-U"}, sj("漢字国学")},
+      {"old forms among copied kanji with U", sj("國語と學校の體育、舊字體の澤山") + std::string(70, 'a') + sj("櫻"),
+       {"-U"}, sj("国語と学校の体育、旧字体の沢山") + std::string(70, 'a') + sj("桜")},
+      {"an old form's lead byte last with U", sj("字") + "\x8D", {"-U"}, sj("字") + "\x8D"},
+      {"old forms with the plain-text ruby reader on", sj("國語と學校の庭"), {"-U", "-)"}, sj("国語と学校の庭")},
+      {"old forms with J and Y too", sj("國のカナ、思ひ出の學"), {"-U", "-J", "-Y"}, sj("国のかな、思い出の学")},
       {"historical kana with Y", sj("漢字思ひ"), {"-Y"}, sj("漢字思い")},
       {"katakana before choon", sj("漢字ぶーむ"), {"--"}, sj("漢字ブーむ")},
       {"symbols of row 0x81 copied", sj("、。・ー…「」"), {}, sj("、。・ー…「」")},
@@ -284,7 +289,12 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
   EXPECT_FALSE(kHiraganizeKatakanaChars.contains(text::kHiraganaA));
   EXPECT_TRUE(kSkipNoteChars.contains(text::kOpenSquareBracket));
   EXPECT_FALSE(kSkipNoteChars.contains(text::kNumberSign));
-  EXPECT_TRUE(kAutoAnnotateChars.contains(text::kNoma));
+  const ConverterSettings gateAt83 = testing::settingsFrom({"-D", "-X83"});
+  EXPECT_TRUE(autoAnnotateChars(gateAt83).contains(text::Char{0x8A, 0xBF}));  // 漢
+  EXPECT_FALSE(autoAnnotateChars(gateAt83).contains(text::kNoma));
+  EXPECT_TRUE(autoAnnotateChars(gateAt83).contains(text::kReferenceMark));
+  EXPECT_FALSE(autoAnnotateChars(gateAt83).contains(text::kHiraganaA));
+  EXPECT_TRUE(autoAnnotateChars(testing::settingsFrom({"-D", "-X80000000"})).contains(text::kHiraganaA));
   EXPECT_TRUE(kReadAozoraRubyChars.contains(text::kFirstKanji));
   EXPECT_TRUE(kReadAozoraRubyChars.contains({0xFC, 0x4B}));  // the last kanji of the code page
   EXPECT_FALSE(kReadAozoraRubyChars.contains(text::kKatakanaVu));

@@ -113,6 +113,21 @@ TEST(DictionaryIndex, AgreesWithAMapOfTheBases) {
   }
 }
 
+// Bases whose first eight bytes are the same sort by the rest, and equal
+// ones keep their entry order, so the newest of them is what a node holds.
+TEST(DictionaryIndex, BasesAlikeInTheirFirstEightBytes) {
+  const auto index = indexOf({"abcdefgh2", "abcdefgh1", "abcdefgh", "abcdefgh2", "abcdefgh10", "abcdefgh1", "abc",
+                              std::string("abc\0", 4), "abc"});
+  EXPECT_EQ(newestWith(index, "abcdefgh2"), 3);
+  EXPECT_EQ(newestWith(index, "abcdefgh1"), 5);
+  EXPECT_EQ(newestWith(index, "abcdefgh10"), 4);
+  EXPECT_EQ(newestWith(index, "abcdefgh"), 2);
+  EXPECT_EQ(newestWith(index, "abc"), 8);
+  EXPECT_EQ(newestWith(index, std::string("abc\0", 4)), 7);
+  // The root, "abcdefgh", its 1 and 2, the 0 of "10", and the zero byte.
+  EXPECT_EQ(index.nodeCount(), 1u + 8u + 2u + 1u + 1u);
+}
+
 // A base as long as a dictionary line may be: building and walking it takes
 // no stack that grows with its length.
 TEST(DictionaryIndex, TakesAVeryLongBase) {

@@ -16,12 +16,13 @@ namespace {
 
 // One scan of `text` into a string, starting from the entries of `store`.
 Conversion run(text::TextView text, const ConverterSettings& settings, store::RubyStore& store,
-               convert::AnnotationSearch search) {
+               convert::AnnotationSearch search, convert::StopSearch stopSearch) {
   text::StringSink sink;
   {
     text::Output out(sink);
     convert::Converter cv(settings, store, text, out);
     cv.annotationSearch = search;
+    cv.stopSearch = stopSearch;
     convert::scanText(cv);
     out.flush();
   }
@@ -45,8 +46,8 @@ ConverterSettings settingsFrom(const std::vector<std::string>& options) {
 }
 
 Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
-                   convert::AnnotationSearch search) {
-  return run(text::TextView(text), settings, store, search);
+                   convert::AnnotationSearch search, convert::StopSearch stopSearch) {
+  return run(text::TextView(text), settings, store, search, stopSearch);
 }
 
 Conversion convert(const std::string& text, const std::vector<std::string>& options) {
@@ -54,15 +55,16 @@ Conversion convert(const std::string& text, const std::vector<std::string>& opti
   return convert(text, settingsFrom(options), *store);
 }
 
-Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings, store::RubyStore& store) {
+Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings, store::RubyStore& store,
+                          convert::StopSearch stopSearch) {
   auto buffer = std::make_unique<std::uint8_t[]>(bytes.size() + 1);  // never an empty allocation
   std::copy(bytes.begin(), bytes.end(), buffer.get());
-  return run(text::TextView(buffer.get(), bytes.size()), settings, store, convert::findAnnotationIndexed);
+  return run(text::TextView(buffer.get(), bytes.size()), settings, store, convert::findAnnotationIndexed, stopSearch);
 }
 
-Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings) {
+Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings, convert::StopSearch stopSearch) {
   auto store = std::make_unique<store::RubyStore>();
-  return convertExactly(bytes, settings, *store);
+  return convertExactly(bytes, settings, *store, stopSearch);
 }
 
 void check(const ConversionCase& c) {

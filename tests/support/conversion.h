@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/indexed_search.h"
+#include "convert/stop_search.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
 #include "support/entries.h"
@@ -27,14 +28,17 @@ ConverterSettings settingsFrom(const std::vector<std::string>& options);
 // automatic annotation uses chosen.
 Conversion convert(const std::string& text, const std::vector<std::string>& options = {});
 Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
-                   convert::AnnotationSearch search = convert::findAnnotationIndexed);
+                   convert::AnnotationSearch search = convert::findAnnotationIndexed,
+                   convert::StopSearch stopSearch = convert::fastestStopSearch());
 
 // Converts `bytes` as a text of exactly that size, copied into a buffer with
 // no terminating zero, so that a sanitizer build catches a read past its end.
 // With `store`, the run starts from its entries and what it learns stays
-// there.
-Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings);
-Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings, store::RubyStore& store);
+// there. `stopSearch` is how the scan finds the ends of its copy runs.
+Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings,
+                          convert::StopSearch stopSearch = convert::fastestStopSearch());
+Conversion convertExactly(std::string_view bytes, const ConverterSettings& settings, store::RubyStore& store,
+                          convert::StopSearch stopSearch = convert::fastestStopSearch());
 
 // One whole conversion and what it must give.
 struct ConversionCase {
@@ -42,7 +46,7 @@ struct ConversionCase {
   std::string text;  // code page 932
   std::vector<std::string> options;
   std::string expected;  // code page 932
-  Pairs learned = {};  // none unless given
+  Pairs learned = {};    // none unless given
 };
 // Converts the case's text with its options and checks the output, byte for
 // byte, and the learned pairs.

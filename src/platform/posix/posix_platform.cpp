@@ -77,28 +77,11 @@ void PosixPlatform::closeClipboard() {
 void PosixPlatform::showCompletionDialog() { printLine(streams().output, completionText_); }
 
 std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest&) {
-  if (!input_) {
-    std::string bytes;
-    // A file on standard input is read into one buffer of its size, not
-    // one that keeps doubling.
-    struct stat status;
-    if (fstat(fileno(streams().input), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      bytes.reserve(static_cast<std::size_t>(status.st_size));
-    }
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, streams().input)) > 0) {
-      // The text ends at its first zero byte; what follows is not read.
-      if (const void* zero = std::memchr(buffer, 0, count)) {
-        bytes.append(buffer, static_cast<std::size_t>(static_cast<const char*>(zero) - buffer));
-        break;
-      }
-      bytes.append(buffer, count);
-    }
-    if (std::ferror(streams().input)) return std::nullopt;
-    input_ = std::move(bytes);
+  if (!inputRead_) {
+    input_ = inputText_.read(streams().input);
+    inputRead_ = true;
   }
-  return bytesOf(*input_);
+  return input_;
 }
 
 std::FILE* PipePlatform::openOutput(const std::string& path) {

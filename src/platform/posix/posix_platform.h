@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/input.h"
 
 namespace kanaro::platform::posix {
 
@@ -100,7 +101,9 @@ class PipePlatform final : public StdioPlatform {
 
  private:
   bool toStandardOutput_;
-  std::optional<std::string> input_;
+  InputText inputText_;
+  bool inputRead_ = false;
+  std::optional<std::span<const std::uint8_t>> input_;
 };
 
 }  // namespace kanaro::platform::posix

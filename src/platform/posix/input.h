@@ -1,0 +1,46 @@
+// Standard input brought in whole without a copy where it can be: a
+// regular file is mapped into memory, anything else read straight into one
+// growing buffer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+
+namespace kanaro::platform::posix {
+
+class InputText {
+ public:
+  InputText() = default;
+  ~InputText();
+  InputText(const InputText&) = delete;
+  InputText& operator=(const InputText&) = delete;
+
+  // The bytes of `input` from its position on, up to the first zero byte
+  // (where the text ends) or its end; nothing when reading fails, and
+  // std::bad_alloc when there is no memory for it. Valid
+  // while this object lives. A mapped file that is cut shorter while the
+  // run reads it reads as zero bytes from the page where it was cut, so the
+  // text ends there rather than the program with a bus error.
+  std::optional<std::span<const std::uint8_t>> read(std::FILE* input);
+
+  // True when the text is mapped, not read.
+  bool mapped() const { return mapping_ != nullptr; }
+
+ private:
+  bool map(int fd, off_t from, off_t to);
+  bool readAll(std::FILE* input, std::size_t expected);
+
+  void* mapping_ = nullptr;
+  std::size_t mappingLength_ = 0;
+  const std::uint8_t* mappedText_ = nullptr;
+  std::size_t mappedLength_ = 0;
+  std::uint8_t* buffer_ = nullptr;
+  std::size_t bufferLength_ = 0;
+};
+
+}  // namespace kanaro::platform::posix

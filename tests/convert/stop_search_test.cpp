@@ -1,0 +1,139 @@
+// The scan's copy runs end at the same places whether the scan judges every
+// character or looks only at the bytes a run may stop at, with each kind of
+// search this processor runs.
+#include "convert/stop_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/conversion.h"
+#include "support/sjis.h"
+
+namespace kanaro::convert {
+namespace {
+
+using testing::sj;
+
+// The kinds that skip, each compared with byCharacter below.
+std::vector<StopSearch> skippingKinds() {
+  std::vector<StopSearch> kinds = availableStopSearches();
+  kinds.erase(std::remove(kinds.begin(), kinds.end(), StopSearch::byCharacter), kinds.end());
+  return kinds;
+}
+
+TEST(StopSearch, EveryKindFindsTheSameBytes) {
+  std::mt19937_64 random(15);
+  for (const StopSearch kind : skippingKinds()) {
+    for (int round = 0; round < 3000; ++round) {
+      const auto length = static_cast<std::ptrdiff_t>(random() % (kStopBlock + 1));
+      // A buffer of exactly the block, so that a sanitizer build sees a read past it.
+      auto block = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(length, 1)));
+      // Few distinct bytes, so that most blocks hold some of the values.
+      for (std::ptrdiff_t i = 0; i < length; ++i) block[i] = static_cast<std::uint8_t>(0x3A + random() % 8 * 0x17);
+      std::vector<std::uint8_t> values(1 + random() % kMaxStopValues);
+      for (auto& v : values) v = static_cast<std::uint8_t>(0x3A + random() % 8 * 0x17);
+      std::uint64_t expected = 0;
+      for (std::ptrdiff_t i = 0; i < length; ++i) {
+        if (std::find(values.begin(), values.end(), block[i]) != values.end()) expected |= std::uint64_t{1} << i;
+      }
+      ASSERT_EQ(stopMask(block.get(), length, StopValues(values), kind), expected)
+          << nameOf(kind) << ", round " << round << ", length " << length;
+    }
+  }
+}
+
+// Converts `text` with every kind and expects byCharacter's output.
+void expectSameEveryKind(const std::string& text, const std::vector<std::string>& options, const std::string& name) {
+  const ConverterSettings settings = testing::settingsFrom(options);
+  const std::string reference = testing::convertExactly(text, settings, StopSearch::byCharacter).output;
+  for (const StopSearch kind : skippingKinds()) {
+    const std::string output = testing::convertExactly(text, settings, kind).output;
+    if (output != reference) {
+      ADD_FAILURE() << name << ": " << nameOf(kind)
+                    << " differs from judging every character\n  text:      " << testing::utf8(text)
+                    << "\n  reference: " << testing::utf8(reference) << "\n  " << nameOf(kind) << ": "
+                    << testing::utf8(output);
+      return;
+    }
+  }
+}
+
+const std::vector<std::vector<std::string>> kOptionSets = {
+    {}, {"-R"}, {"-W"}, {"-D"}, {"-K"}, {"-U", "-Y"}, {"-M", "-O"}, {"-N", "-3"}, {"-T", "-C", "-F"},
+};
+
+TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
+  // 「 and 」 (0x81 0x75, 0x81 0x76) are stops of the default settings;
+  // 、 and 。 share their lead byte and are copied. Two-byte characters whose
+  // bytes can both be lead bytes (＝ 0x81 0x81, 院 0x89 0x40 not) make the
+  // parity of the lead bytes before a stop matter.
+  const std::string longLeads(200, '\x81');
+  const std::vector<std::pair<const char*, std::string>> texts = {
+      {"empty", ""},
+      {"quotes after kanji", sj("漢字漢字「かな」。、") + std::string(70, 'a') + sj("「引用」")},
+      {"a run of ＝ before a quote", sj("＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝＝「」")},
+      {"an odd lead byte run: 0x81 0x81 bytes read from the middle", "a" + longLeads + sj("「」") + "\x81"},
+      {"a lead byte then '<'", "abc\x88<ruby><rb>" + sj("漢") + "</rb><rt>" + sj("かん") + "</rt></ruby>"},
+      {"a lead byte then CR", std::string(63, 'x') + "\x93\r\n\r" + sj("「」")},
+      {"a lead byte that ends the text", std::string(64, 'y') + "\x81"},
+      {"a lead byte of a stop that ends the text", sj("あいう") + "\x81"},
+      {"a quote across a block's end", std::string(63, 'z') + sj("「」") + std::string(63, 'z') + sj("」")},
+      {"trail bytes that look like a quote's lead byte", sj("院院院院院院院院") + "\x89\x81\x75\x89\x81" + sj("「」")},
+      {"ruby markup", sj("<!R>漢字（かんじ）と｜青空《あおぞら》、<ruby>本<rt>ほん</rt></ruby>「々」")},
+  };
+  for (const auto& [name, text] : texts) {
+    for (const auto& options : kOptionSets) expectSameEveryKind(text, options, name);
+  }
+}
+
+TEST(StopSearch, RandomTextsEndTheirRunsAlike) {
+  // Bytes chosen so that lead bytes, trail bytes that can be lead bytes,
+  // the quotes' lead byte and the bytes of markup come often.
+  const std::string alphabet = std::string("\x81\x81\x81\x82\x88\x89\x9F\xE0\xFC\x40\x75\x76\x41\x58\xA0\xDF", 16) +
+                               "<>!Rr()\r\n a" + sj("「」、。々（）《》｜");
+  std::mt19937_64 random(1515);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t length = random() % 400;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (random() % 4 == 0) {
+        text += std::string(random() % 70, static_cast<char>(random() % 2 ? 'k' : '\x81'));
+      } else {
+        text += alphabet[random() % alphabet.size()];
+      }
+    }
+    expectSameEveryKind(text, kOptionSets[round % kOptionSets.size()], "round " + std::to_string(round));
+  }
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(StopSearch, FixturesConvertAlike) {
+  int files = 0;
+  for (const char* folder : {KANARO_CORPUS_DIR, KANARO_E2E_FIXTURES_DIR}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+      ++files;
+      const std::string text = readFile(entry.path());
+      for (const auto& options : kOptionSets) expectSameEveryKind(text, options, entry.path().filename().string());
+    }
+  }
+  EXPECT_GT(files, 5);
+}
+
+}  // namespace
+}  // namespace kanaro::convert

@@ -1,0 +1,127 @@
+// Standard input brought in whole: mapped when it is a regular file, read
+// otherwise, the same bytes either way.
+#include "platform/posix/input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "scratch.h"
+#include "support/sjis.h"
+
+namespace kanaro::platform::posix {
+namespace {
+
+using kanaro::testing::ScratchFolder;
+using kanaro::testing::sj;
+
+std::string asString(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  long skipped;  // bytes read from the stream before the text is
+  std::string expected;
+};
+
+std::vector<Case> cases() {
+  const std::string text = sj("漢字（かんじ）\r\n") + "\x1A\xFF";
+  return {
+      {"empty", "", 0, ""},
+      {"no zero byte", text + std::string(300000, 'a'), 0, text + std::string(300000, 'a')},
+      {"a zero byte early", text + std::string(1, '\0') + std::string(1 << 20, 'b'), 0, text},
+      {"a zero byte in a later page", std::string(70000, 'a') + std::string(1, '\0') + "b", 0, std::string(70000, 'a')},
+      {"a zero byte first", std::string(1, '\0') + text, 0, ""},
+      {"from a position inside a page", std::string(5000, 'x') + text, 5000, text},
+      {"from the end", text, static_cast<long>(text.size()), ""},
+  };
+}
+
+TEST(InputText, RegularFileIsMappedFromItsPosition) {
+  ScratchFolder folder;
+  for (const Case& c : cases()) {
+    folder.write("input", c.input);
+    std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    // Bytes taken through the stream before, as a script may have done.
+    std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
+    ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), file), skipped.size());
+    InputText input;
+    const auto got = input.read(file);
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_TRUE(asString(*got) == c.expected) << c.name << ": " << got->size() << " bytes";
+    EXPECT_EQ(input.mapped(), c.input.size() > static_cast<std::size_t>(c.skipped)) << c.name;
+    std::fclose(file);
+  }
+}
+
+TEST(InputText, PipeIsReadToItsFirstZeroByte) {
+  // The writer meets a closed pipe where the reader stopped at a zero byte.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : cases()) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+      std::size_t done = 0;
+      while (done < c.input.size()) {
+        const ssize_t n = ::write(ends[1], c.input.data() + done, c.input.size() - done);
+        if (n <= 0) break;  // the reader stopped at a zero byte and closed its end
+        done += static_cast<std::size_t>(n);
+      }
+      close(ends[1]);
+    });
+    std::FILE* stream = fdopen(ends[0], "rb");
+    ASSERT_NE(stream, nullptr);
+    std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
+    ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), stream), skipped.size());
+    {
+      InputText input;
+      const auto got = input.read(stream);
+      ASSERT_TRUE(got.has_value()) << c.name;
+      EXPECT_TRUE(asString(*got) == c.expected) << c.name << ": " << got->size() << " bytes";
+      EXPECT_FALSE(input.mapped());
+      std::fclose(stream);  // before the writer is waited for: it may be blocked on a full pipe
+    }
+    writer.join();
+  }
+  std::signal(SIGPIPE, previous);
+}
+
+TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
+  ScratchFolder folder;
+  const std::string text(5 * 4096 + 100, 'k');
+  folder.write("input", text);
+  std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  InputText input;
+  const auto got = input.read(file);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_TRUE(input.mapped());
+  ASSERT_EQ(got->size(), text.size());
+  ASSERT_EQ(truncate(folder.file("input").c_str(), 100), 0);
+  // Every byte can still be read; what the file lost reads as zeros.
+  std::size_t kept = 0;
+  for (const std::uint8_t b : *got) kept += b == 'k';
+  EXPECT_EQ(got->front(), 'k');
+  EXPECT_LT(kept, 4096u);
+  EXPECT_EQ(got->back(), 0);
+  // A second input while the first is mapped is read, and is whole.
+  std::FILE* again = std::fopen(folder.file("input").c_str(), "rb");
+  ASSERT_NE(again, nullptr);
+  InputText second;
+  const auto secondText = second.read(again);
+  ASSERT_TRUE(secondText.has_value());
+  EXPECT_FALSE(second.mapped());
+  EXPECT_EQ(asString(*secondText), std::string(100, 'k'));
+  std::fclose(again);
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace kanaro::platform::posix
