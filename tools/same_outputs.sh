@@ -25,7 +25,7 @@ if [ ! -s "$inputs/mixed-2m.txt" ]; then
   "${gen[@]}" --dictionary "$inputs/dic.txt" --text "$inputs/mixed-2m.txt" --megabytes 2
   "${gen[@]}" --style ruby --text "$inputs/ruby-1m.txt" --megabytes 1
 fi
-texts=("$inputs/mixed-2m.txt" "$inputs/ruby-1m.txt" tests/corpus/*.txt tests/corpus/*.html "$@")
+texts=("$inputs/mixed-2m.txt" "$inputs/ruby-1m.txt" tests/corpus/*.txt tests/corpus/*.html tests/corpus/*.xhtml "$@")
 
 # The reference build, kept between runs of the same commit.
 ref_tree=build/same-outputs/ref-$reference
@@ -44,6 +44,7 @@ new_pipe=$(realpath build/default/kanaro-pipe)
 dict=$(realpath "$inputs/dic.txt")
 
 # Ten option sets; "@list" stands for a list file of the run's own.
+# Compared: standard output and error, the exit status and the list file.
 option_sets=(
   ""
   "-R"
@@ -70,6 +71,8 @@ for text in "${texts[@]}"; do
       status=0
       "$pipe" "${args[@]}" <"$text" >"$work/$side/out.txt" 2>"$work/$side/err.txt" || status=$?
       echo "$status" >"$work/$side/status"
+      # The lock file beside the list file holds nothing.
+      rm -f "$work/$side"/*.lock
     done
     if diff -rq "$work/ref" "$work/new" >/dev/null; then
       passed=$((passed + 1))
