@@ -73,14 +73,14 @@ struct Inputs {
   // must stay linear: "<ruby>", '<', "<ruby><rt>", nested "<ruby>漢<rt>" with
   // and without the closes at the end.
   std::vector<std::pair<std::string, std::string>> hostile;
-  std::string aozora;     // every word with a ruby in the 《》 notation, 1 MiB
-  std::string annotate;   // the first kAnnotateBytes of `mixed`, cut at a line end
+  std::string aozora;    // every word with a ruby in the 《》 notation, 1 MiB
+  std::string annotate;  // the first kAnnotateBytes of `mixed`, cut at a line end
   // A megabyte of each pattern that the 《》 notation's look-ahead works
   // hardest on.
   std::vector<HostileText> aozoraHostile = {
-      {"kanjiRunWithoutOpener", repeated("\x8A\xBF", 1 << 20)},        // 漢…
-      {"openerWithoutCloser", repeated("\x8A\xBF\x81\x73", 1 << 20)},  // 漢《…
-      {"barWithoutOpener", repeated("\x81\x62\x8A\xBF", 1 << 20)},     // ｜漢…
+      {"kanjiRunWithoutOpener", repeated("\x8A\xBF", 1 << 20)},         // 漢…
+      {"openerWithoutCloser", repeated("\x8A\xBF\x81\x73", 1 << 20)},   // 漢《…
+      {"barWithoutOpener", repeated("\x81\x62\x8A\xBF", 1 << 20)},      // ｜漢…
       {"emphasisWithoutClose", repeated("\x81\x73\x81\x73", 1 << 20)},  // 《《…
   };
 };
@@ -132,10 +132,8 @@ std::vector<std::pair<std::string, std::string>> hostileTexts() {
   std::string closes;
   for (std::size_t n = (1u << 20) / nested.size() + 1; n > 0; --n) closes += "</rt></ruby>";
   return {
-      {"rubyOpenings", megabyteOf("<ruby>")},
-      {"lessThan", megabyteOf("<")},
-      {"rubyRtOpenings", megabyteOf("<ruby><rt>")},
-      {"nestedInRt", megabyteOf(nested)},
+      {"rubyOpenings", megabyteOf("<ruby>")},           {"lessThan", megabyteOf("<")},
+      {"rubyRtOpenings", megabyteOf("<ruby><rt>")},     {"nestedInRt", megabyteOf(nested)},
       {"nestedInRtClosed", megabyteOf(nested, closes)},
   };
 }
@@ -173,7 +171,7 @@ void scanBenchmark(benchmark::State& state, const std::string* text, std::vector
 // The searches automatic annotation can use: the search benchmark below
 // times each on the same positions.
 using Search = std::optional<kanaro::convert::Match> (*)(const kanaro::text::TextView&, kanaro::text::Pos,
-                                                          const RubyStore&, const ConverterSettings&);
+                                                         const RubyStore&, const ConverterSettings&);
 struct SearchChoice {
   const char* name;
   Search search;
@@ -186,8 +184,7 @@ constexpr SearchChoice kSearches[] = {
 // The annotation search alone, at every position of `text` where a
 // character passes both gates, with the dictionary's 100,000 entries in
 // the table. Counts the positions and the matches found.
-void searchBenchmark(benchmark::State& state, const std::string* text, Search search,
-                     std::string dictionaryPath) {
+void searchBenchmark(benchmark::State& state, const std::string* text, Search search, std::string dictionaryPath) {
   const ConverterSettings settings = settingsFor({"-D"});
   const auto store = storeWithDictionary(dictionaryPath);
   const kanaro::text::TextView view(*text);
@@ -275,11 +272,11 @@ void registerBenchmarks(const Inputs& in) {
   // The 《》 notation read, on its own text and on the mixed one; and texts
   // that make its look-ahead work hardest, which must stay linear: a megabyte
   // of kanji with no 《, of 《 with no 》, of ｜ with no opener, of 《《.
-  benchmark::RegisterBenchmark("Scan/aozora/readAozoraRuby", scanBenchmark, &in.aozora,
-                               std::vector<std::string>{"-)"}, std::string{})
+  benchmark::RegisterBenchmark("Scan/aozora/readAozoraRuby", scanBenchmark, &in.aozora, std::vector<std::string>{"-)"},
+                               std::string{})
       ->Unit(kMillisecond);
-  benchmark::RegisterBenchmark("Scan/plain/readAozoraRuby", scanBenchmark, &in.plain,
-                               std::vector<std::string>{"-)"}, std::string{})
+  benchmark::RegisterBenchmark("Scan/plain/readAozoraRuby", scanBenchmark, &in.plain, std::vector<std::string>{"-)"},
+                               std::string{})
       ->Unit(kMillisecond);
   benchmark::RegisterBenchmark("Scan/mixed/readAozoraRuby", scanBenchmark, &in.mixed,
                                std::vector<std::string>{"-)", "-D"}, std::string{})
@@ -293,8 +290,8 @@ void registerBenchmarks(const Inputs& in) {
   benchmark::RegisterBenchmark("Scan/annotate/noDictionary", scanBenchmark, &in.annotate,
                                std::vector<std::string>{"-D"}, std::string{})
       ->Unit(kMillisecond);
-  benchmark::RegisterBenchmark("Scan/annotate/dictionary", scanBenchmark, &in.annotate,
-                               std::vector<std::string>{"-D"}, in.dictionaryPath)
+  benchmark::RegisterBenchmark("Scan/annotate/dictionary", scanBenchmark, &in.annotate, std::vector<std::string>{"-D"},
+                               in.dictionaryPath)
       ->Unit(kMillisecond);
   for (const SearchChoice& choice : kSearches) {
     const std::string name = std::string("Search/dictionary/") + choice.name;

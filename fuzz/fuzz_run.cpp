@@ -123,18 +123,14 @@ class MemoryReplacement final : public platform::FileReplacement {
 
 }  // namespace
 
-std::unique_ptr<platform::FileLock> MemoryPlatform::lockFile(const std::string&) {
-  return std::make_unique<NoLock>();
-}
+std::unique_ptr<platform::FileLock> MemoryPlatform::lockFile(const std::string&) { return std::make_unique<NoLock>(); }
 
 std::unique_ptr<platform::FileReplacement> MemoryPlatform::replaceFile(const std::string& path) {
   if (path.empty()) return nullptr;
   return std::make_unique<MemoryReplacement>(list);
 }
 
-bool MemoryPlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
-  return outputPath == path;
-}
+bool MemoryPlatform::outputIsFile(const std::string& outputPath, const std::string& path) { return outputPath == path; }
 
 bool MemoryPlatform::runHandOff(int, const std::string&, bool) {
   ++handOffs;

@@ -9,8 +9,7 @@
 #include "fuzz/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto input =
-      kanaro::fuzz::splitInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto input = kanaro::fuzz::splitInput(std::string_view(reinterpret_cast<const char*>(data), size));
   auto broken = kanaro::fuzz::brokenPromises(kanaro::fuzz::runWhole(input));
   for (auto& promise : kanaro::fuzz::brokenRoundTrip(input.text)) broken.push_back(std::move(promise));
   if (!broken.empty()) {

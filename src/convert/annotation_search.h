@@ -82,8 +82,7 @@ std::optional<Match> findAnnotation(const text::TextView& text, Pos p, const sto
 // A search with findAnnotation's contract and results: findAnnotation
 // itself, the reference, or findAnnotationIndexed, which automatic
 // annotation uses.
-using AnnotationSearch = std::optional<Match> (*)(const text::TextView& text, Pos p,
-                                                  const store::RubyStore& store,
+using AnnotationSearch = std::optional<Match> (*)(const text::TextView& text, Pos p, const store::RubyStore& store,
                                                   const ConverterSettings& settings);
 
 }  // namespace kanaro::convert

@@ -25,9 +25,7 @@ class CharsTaken {
   }
   // Every character of the kanji rows (lead bytes from that of 亜 on) and
   // the listed characters.
-  static constexpr CharsTaken kanjiAnd(std::span<const text::Char> chars) {
-    return CharsTaken(Kind::kanji, 0, chars);
-  }
+  static constexpr CharsTaken kanjiAnd(std::span<const text::Char> chars) { return CharsTaken(Kind::kanji, 0, chars); }
 
   // True for a character the case may take.
   constexpr bool contains(text::Char c) const {
@@ -50,8 +48,8 @@ class CharsTaken {
   }
   // True when the case may take every character of lead byte `lead`.
   constexpr bool takesWholeLead(std::uint8_t lead) const {
-    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_) ||
-           (kind_ == Kind::fromLead && lead >= lead_) || (kind_ == Kind::kanji && isKanjiLead(lead));
+    return kind_ == Kind::all || (kind_ == Kind::lead && lead == lead_) || (kind_ == Kind::fromLead && lead >= lead_) ||
+           (kind_ == Kind::kanji && isKanjiLead(lead));
   }
   // The listed characters; empty unless made by only(), fromLead() or
   // kanjiAnd().

@@ -23,8 +23,7 @@ namespace kanaro::convert {
 using text::Pos;
 
 struct Converter {
-  Converter(const ConverterSettings& settings, store::RubyStore& store, text::TextView text,
-            text::Output& out)
+  Converter(const ConverterSettings& settings, store::RubyStore& store, text::TextView text, text::Output& out)
       : settings(settings), store(store), text(text), out(out), writer(out, store) {}
 
   const ConverterSettings& settings;

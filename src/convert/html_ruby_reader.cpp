@@ -62,8 +62,7 @@ class Parts {
         break;
       case TagName::ruby:
       case TagName::img:
-      case TagName::other:
-        break;
+      case TagName::other: break;
     }
   }
 
@@ -191,9 +190,9 @@ bool readsInPlace(const TextView& text, const std::vector<Range>& reading) {
 // or none, and "</ruby>" in any case, with no other '<' in them. Their parts
 // are those the gathering would find.
 struct SimpleElement {
-  Pos base = 0, baseEnd = 0;  // the base
+  Pos base = 0, baseEnd = 0;        // the base
   Pos reading = 0, readingEnd = 0;  // up to the '<' of </rt>
-  Pos close = 0;              // the '<' of </ruby>
+  Pos close = 0;                    // the '<' of </ruby>
 };
 
 // True when the text at q begins with the tag `tag`.
@@ -289,8 +288,8 @@ bool readRubyElement(Converter& cv) {
     return false;
   }
 
-  const std::string_view base = cv.elementBase.size() == 1 ? bytesOf(text, cv.elementBase[0])
-                                                           : join(text, cv.elementBase, {}, cv.joinedBase);
+  const std::string_view base =
+      cv.elementBase.size() == 1 ? bytesOf(text, cv.elementBase[0]) : join(text, cv.elementBase, {}, cv.joinedBase);
   if (readsInPlace(text, cv.elementReading)) {
     const Range reading = cv.elementReading[0];
     cv.p = reading.start;

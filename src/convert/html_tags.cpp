@@ -2,7 +2,6 @@
 
 #include "text/sjis.h"
 
-
 namespace kanaro::convert {
 namespace {
 

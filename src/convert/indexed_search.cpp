@@ -23,9 +23,7 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
     if (acceptsMatch(text, p, j, settings)) {
       std::int32_t entry = learnedNode == store::BaseIndex::kNoNode ? -1 : learned.newestAt(learnedNode);
       if (entry < 0 && fixedNode != store::DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
-      if (entry >= store.searchFloor() && (!best || entry > best->entry)) {
-        best = Match{entry, j, at - p - j};
-      }
+      if (entry >= store.searchFloor() && (!best || entry > best->entry)) { best = Match{entry, j, at - p - j}; }
     }
     // No base holds a zero byte, so the walk ends at the end of the text.
     const std::uint8_t b = text.at(at);

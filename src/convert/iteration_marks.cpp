@@ -14,10 +14,10 @@ using text::kKunojiLower;
 using text::kKunojiUpper;
 using text::kNoma;
 
-constexpr auto kKunoji = text::spell(kKunojiUpper, kKunojiLower);                           // ／＼
+constexpr auto kKunoji = text::spell(kKunojiUpper, kKunojiLower);                            // ／＼
 constexpr auto kVoicedKunoji = text::spell(kKunojiUpper, text::kDoublePrime, kKunojiLower);  // ／″＼
-constexpr auto kKanjiPair = text::spell(kNoma, kNoma);                                      // 々々
-constexpr auto kKanjiMark = text::spell(kNoma);                                             // 々
+constexpr auto kKanjiPair = text::spell(kNoma, kNoma);                                       // 々々
+constexpr auto kKanjiMark = text::spell(kNoma);                                              // 々
 
 enum class KanaMark { none, unvoiced, voiced };
 
@@ -126,11 +126,8 @@ void putCharAt(const Site& site, Pos at, Voicing voicing) {
         putUnvoiced(site.text(), at, voicing == Voicing::unvoiced, site.capture(), site.writer());
       }
       break;
-    case WithinBound::secondByteOnly:
-      putByte(site, at + 1);
-      break;
-    case WithinBound::none:
-      break;
+    case WithinBound::secondByteOnly: putByte(site, at + 1); break;
+    case WithinBound::none: break;
   }
 }
 
@@ -291,8 +288,7 @@ bool repeatKanjiPair(Site& site) {
   RepeatText text{{fixedStart(p - 4, site.bound), p}, {}};
   if (!site.inReading()) {
     if (const auto gap = rubyCloseGap(cv.text, p)) {
-      const std::optional<RepeatText> ruby =
-          cv.settings.replaceByReading == 0 ? std::nullopt : rubyRepeat(cv, *gap);
+      const std::optional<RepeatText> ruby = cv.settings.replaceByReading == 0 ? std::nullopt : rubyRepeat(cv, *gap);
       if (!ruby) {
         keepMark(site, static_cast<Pos>(kKanjiPair.size()));
         return true;
@@ -312,9 +308,8 @@ bool repeatKanji(Site& site) {
   const Pos p = cv.p;
   RepeatText text{{fixedStart(p - 2, site.bound), p}, {}};
   if (!site.inReading() && followsRubyClose(cv.text, p, 0)) {
-    const std::optional<RepeatText> ruby = cv.settings.expandKunoji == 0 || cv.settings.replaceByReading == 0
-                                               ? std::nullopt
-                                               : rubyRepeat(cv, 0);
+    const std::optional<RepeatText> ruby =
+        cv.settings.expandKunoji == 0 || cv.settings.replaceByReading == 0 ? std::nullopt : rubyRepeat(cv, 0);
     if (!ruby) {
       keepMark(site, static_cast<Pos>(kKanjiMark.size()));
       return true;
@@ -363,12 +358,12 @@ struct MarkCase {
 // the mark. Each test compares bytes in order and stops at the first that
 // differs, so none reads past the end of the text.
 constexpr MarkCase kMarkCases[] = {
-    {&ConverterSettings::expandKunoji, isKunoji, repeatKunoji},                // ／＼
-    {&ConverterSettings::expandKunoji, isVoicedKunoji, repeatVoicedKunoji},    // ／″＼
-    {&ConverterSettings::expandKunoji, isKanjiPair, repeatKanjiPair},          // 々々
-    {&ConverterSettings::expandKanjiRepeat, isKanjiMark, repeatKanji},         // 々
-    {&ConverterSettings::expandKanaRepeat, isUnvoicedKanaMark, repeatKana},    // ヽ ゝ
-    {&ConverterSettings::expandKanaRepeat, isVoicedKanaMark, repeatKana},      // ヾ ゞ
+    {&ConverterSettings::expandKunoji, isKunoji, repeatKunoji},              // ／＼
+    {&ConverterSettings::expandKunoji, isVoicedKunoji, repeatVoicedKunoji},  // ／″＼
+    {&ConverterSettings::expandKunoji, isKanjiPair, repeatKanjiPair},        // 々々
+    {&ConverterSettings::expandKanjiRepeat, isKanjiMark, repeatKanji},       // 々
+    {&ConverterSettings::expandKanaRepeat, isUnvoicedKanaMark, repeatKana},  // ヽ ゝ
+    {&ConverterSettings::expandKanaRepeat, isVoicedKanaMark, repeatKana},    // ヾ ゞ
 };
 
 // expandIterationMark lets every character outside the symbol row go at once.

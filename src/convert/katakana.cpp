@@ -5,8 +5,8 @@ namespace {
 
 // The small kana of loanword syllables.
 constexpr text::Char kLoanwordSmallKana[] = {
-    text::kKatakanaSmallA,  text::kKatakanaSmallI,  text::kKatakanaSmallU,  text::kKatakanaSmallE,
-    text::kKatakanaSmallO,  text::kKatakanaSmallYa, text::kKatakanaSmallYu, text::kKatakanaSmallYo,
+    text::kKatakanaSmallA, text::kKatakanaSmallI,  text::kKatakanaSmallU,  text::kKatakanaSmallE,
+    text::kKatakanaSmallO, text::kKatakanaSmallYa, text::kKatakanaSmallYu, text::kKatakanaSmallYo,
 };  // ァ ィ ゥ ェ ォ ャ ュ ョ
 
 bool isLoanwordSmallKana(std::uint8_t b1, std::uint8_t b2) {

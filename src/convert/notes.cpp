@@ -45,8 +45,8 @@ bool skipAozoraRuby(Converter& cv) {
     ++cv.p;
     return true;
   }
-  if (cv.text.isPair(cv.p, text::kOpenDoubleAngle)) {     // 《
-    dropUpTo(cv, cv.p + 2, text::kCloseDoubleAngle);  // 》
+  if (cv.text.isPair(cv.p, text::kOpenDoubleAngle)) {  // 《
+    dropUpTo(cv, cv.p + 2, text::kCloseDoubleAngle);   // 》
     return true;
   }
   return false;

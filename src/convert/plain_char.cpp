@@ -127,10 +127,8 @@ struct PlainCharRule {
 // The rules in order; the first that applies consumes the position.
 constexpr PlainCharRule kPlainCharRules[] = {
     {dropImageTag, changesNothing},  // an image tag is never a two-byte character
-    {modernizeKana, changedByModernizeKana},
-    {katakanizeBeforeChoon, changedByKatakanizeBeforeChoon},
-    {writeNewForm, changedByNewForms},
-    {writeUnchanged, changesNothing},
+    {modernizeKana, changedByModernizeKana}, {katakanizeBeforeChoon, changedByKatakanizeBeforeChoon},
+    {writeNewForm, changedByNewForms},       {writeUnchanged, changesNothing},
 };
 
 }  // namespace

@@ -13,9 +13,9 @@ using text::kCloseParen;
 using text::kKatakanaMa;
 using text::kOpenParen;
 
-constexpr auto kMama = text::spell(kKatakanaMa, kKatakanaMa);                            // ママ
+constexpr auto kMama = text::spell(kKatakanaMa, kKatakanaMa);                                // ママ
 constexpr auto kParenMama = text::spell(kOpenParen, kKatakanaMa, kKatakanaMa, kCloseParen);  // （ママ）
-constexpr auto kParenCloser = text::spell(kCloseParen);                                  // ）
+constexpr auto kParenCloser = text::spell(kCloseParen);                                      // ）
 constexpr std::string_view kHtmlCloser = "</rt";
 // A gathered reading ends at the terminating zero byte of its text.
 constexpr std::string_view kTextEnd{"", 1};
@@ -102,7 +102,9 @@ KANARO_RULE bool upperCaseClose(const RubyEnd& end) { return !end.textEnded && e
 
 KANARO_RULE bool insideQuotes(const RubyEnd& end) { return end.cv.settings.noLearningInQuotes && end.cv.inQuote; }
 
-KANARO_RULE bool areReading(const RubyEnd& end) { return end.cv.settings.skipAreReading && text::isAreReading(end.reading); }
+KANARO_RULE bool areReading(const RubyEnd& end) {
+  return end.cv.settings.skipAreReading && text::isAreReading(end.reading);
+}
 
 // A reading that begins with 〔.
 KANARO_RULE bool bracketReading(const RubyEnd& end) {
@@ -149,7 +151,7 @@ bool isJoiningChar(std::uint8_t b1, std::uint8_t b2, const ConverterSettings& se
   // Full-width digits and Latin letters come before the hiragana in their row.
   if (b1 == text::kHiraganaLead) return b2 < text::kHiraganaSmallA.trail;
   return text::inRange(b1, b2, text::kVoicedMark, text::kSemiVoicedMark) ||  // ゛ ゜
-         text::inRange(b1, b2, text::kKatakanaRepeat, text::kChoon) ||      // ヽ ヾ ゝ ゞ 〃 仝 々 〆 〇 ー
+         text::inRange(b1, b2, text::kKatakanaRepeat, text::kChoon) ||       // ヽ ヾ ゝ ゞ 〃 仝 々 〆 〇 ー
          b1 == text::kKatakanaLead;
 }
 
@@ -163,8 +165,8 @@ void noteJoinBefore(Converter& cv, Pos lt) {
 bool filterReading(Converter& cv, ReadingForm form) {
   const std::string_view closer = closerOf(form);
   const Pos start = cv.p;
-  const std::size_t filter = firstRuleThat<kReadingFilters>(
-      [&](const ReadingFilter& f) { return f.drops(cv, start, closer); });
+  const std::size_t filter =
+      firstRuleThat<kReadingFilters>([&](const ReadingFilter& f) { return f.drops(cv, start, closer); });
   if (filter == std::size(kReadingFilters)) return false;
   const ReadingFilter* applied = &kReadingFilters[filter];
 
@@ -180,9 +182,7 @@ bool filterReading(Converter& cv, ReadingForm form) {
         cv.p = start + static_cast<Pos>(kParenMama.size()) + 1;
       }
       break;
-    case Resume::searchCloser:
-      skipToCloser(cv, form);
-      break;
+    case Resume::searchCloser: skipToCloser(cv, form); break;
   }
   return true;
 }

@@ -23,7 +23,8 @@ std::size_t firstRuleThat(Applies&& applies) {
     std::size_t found = std::size(kRules);
     (void)((applies(kRules[I]) ? (found = I, true) : false) || ...);
     return found;
-  }(std::make_index_sequence<std::size(kRules)>());
+  }
+  (std::make_index_sequence<std::size(kRules)>());
 }
 
 }  // namespace kanaro::convert

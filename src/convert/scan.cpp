@@ -293,14 +293,12 @@ void markupPosition(Converter& cv) {
   const Pos lt = cv.p;
   ++cv.p;
   switch (markupAt(cv.text, cv.p)) {
-    case Markup::parenRuby:
-      return readParenRuby(cv);
+    case Markup::parenRuby: return readParenRuby(cv);
     case Markup::htmlRuby:
       if (hasFixedHtmlForm(cv, lt)) return readHtmlRuby(cv);
       if (readRubyElement(cv)) return;
       break;
-    case Markup::tag:
-      break;
+    case Markup::tag: break;
   }
   passTag(cv);
 }
@@ -391,8 +389,8 @@ void passTag(Converter& cv) {
     cv.p = lt;
     return oneBytePosition(cv);
   }
-  if (!cv.settings.dropTags) cv.write(std::string_view(reinterpret_cast<const char*>(text.data() + lt),
-                                                      static_cast<std::size_t>(end + 1 - lt)));
+  if (!cv.settings.dropTags)
+    cv.write(std::string_view(reinterpret_cast<const char*>(text.data() + lt), static_cast<std::size_t>(end + 1 - lt)));
   if (cv.settings.resetAtSeparator) walkTag(text, cv.p, [&cv](Pos q) { checkSeparator(cv, q); });
   cv.p = end;
 }

@@ -6,8 +6,7 @@ namespace kanaro::convert {
 namespace {
 
 // The form when there is one, the character at p unchanged otherwise.
-void putForm(const std::optional<text::CharPair>& form, const TextView& text, Pos p, bool capture,
-             Writer& writer) {
+void putForm(const std::optional<text::CharPair>& form, const TextView& text, Pos p, bool capture, Writer& writer) {
   if (form) {
     writer.putPair(form->lead, form->trail, capture);
   } else {

@@ -7,9 +7,7 @@
 namespace kanaro {
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -144,6 +142,5 @@ void applyOption(char option, std::string_view value, ConverterSettings& s) {
       break;
   }
 }
-
 
 }  // namespace kanaro

@@ -60,12 +60,12 @@ class BaseIndex {
 
  private:
   struct NodeRecord {
-    std::uint32_t key;     // parent and byte, as keyOf gives them
-    std::int32_t newest;   // entry whose base ends here, -1 when none
+    std::uint32_t key;    // parent and byte, as keyOf gives them
+    std::int32_t newest;  // entry whose base ends here, -1 when none
   };
   struct EntryRecord {
-    Node node;             // where its base ends
-    std::int32_t older;    // the entry that node held before, -1 when none
+    Node node;                  // where its base ends
+    std::int32_t older;         // the entry that node held before, -1 when none
     std::uint32_t nodesBefore;  // the node count when it was added
   };
 

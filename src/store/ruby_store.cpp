@@ -51,8 +51,7 @@ void RubyStore::keepEntry() {
   if (building_ == Building::none) return;
   // Positions only grow while an entry is built, so a position beyond the
   // storage means one of its bytes was dropped.
-  const bool overflowedEntry =
-      current().base >= StringPool::kLimit || pool_.position() > StringPool::kStorage;
+  const bool overflowedEntry = current().base >= StringPool::kLimit || pool_.position() > StringPool::kStorage;
   if (overflowedEntry) {
     dropLastEntry();
     return;
@@ -107,8 +106,7 @@ void RubyStore::buildIndex() const {
 }
 
 bool RubyStore::overflowed() const {
-  return newest_ == kLastSlot || pool_.position() >= StringPool::kLimit || beganWhileFull_ ||
-         pool_.droppedBytes();
+  return newest_ == kLastSlot || pool_.position() >= StringPool::kLimit || beganWhileFull_ || pool_.droppedBytes();
 }
 
 }  // namespace kanaro::store

@@ -104,7 +104,9 @@ class RubyStore {
   enum class Building { none, slot, scratch };
   static constexpr std::size_t kScratch = kLastSlot + 1;
 
-  RubyEntry& current() { return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)]; }
+  RubyEntry& current() {
+    return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];
+  }
   const RubyEntry& current() const {
     return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];
   }

@@ -14,8 +14,7 @@ std::string_view StringPool::stringAt(std::size_t offset) const {
   const auto* start = storage_.get() + offset;
   const std::size_t room = kStorage - offset;
   const void* zero = std::memchr(start, 0, room);
-  const std::size_t length =
-      zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start) : room;
+  const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start) : room;
   return {reinterpret_cast<const char*>(start), length};
 }
 

@@ -50,9 +50,7 @@ class StringPool {
   void storeAt(std::size_t offset, std::uint8_t b) {
     if (offset < kStorage) storage_[offset] = b;
   }
-  std::uint8_t byteAt(std::size_t offset) const {
-    return offset < kStorage ? storage_[offset] : 0;
-  }
+  std::uint8_t byteAt(std::size_t offset) const { return offset < kStorage ? storage_[offset] : 0; }
 
   // The zero-terminated string at offset; it stops at the end of the storage.
   std::string_view stringAt(std::size_t offset) const;

@@ -51,17 +51,14 @@ std::optional<CharPair> katakanaForm(const TextView& text, Pos p) {
   return formThrough(text, p, hiraganaTable, katakanaTable);
 }
 
-bool isMarkOnlyReading(const TextView& text, Pos s, std::string_view closer,
-                       std::span<const std::string> markList) {
+bool isMarkOnlyReading(const TextView& text, Pos s, std::string_view closer, std::span<const std::string> markList) {
   // A mark is compared only with bytes of the text, so none takes in the
   // terminating zero byte; every step moves on by at least one byte, so the
   // test ends at the end of the text at the latest.
   const auto markAt = [&](Pos offset) -> const std::string* {
     const Pos left = text.size() - offset;
     for (const std::string& mark : markList) {
-      if (!mark.empty() && static_cast<Pos>(mark.size()) <= left && text.matches(offset, mark)) {
-        return &mark;
-      }
+      if (!mark.empty() && static_cast<Pos>(mark.size()) <= left && text.matches(offset, mark)) { return &mark; }
     }
     return nullptr;
   };

@@ -48,8 +48,7 @@ std::optional<CharPair> katakanaForm(const TextView& text, Pos p);
 // tried in list order with no backtracking. An empty reading is mark-only;
 // one that reaches the end of the text without its closer is not. Empty
 // marks never match.
-bool isMarkOnlyReading(const TextView& text, Pos s, std::string_view closer,
-                       std::span<const std::string> markList);
+bool isMarkOnlyReading(const TextView& text, Pos s, std::string_view closer, std::span<const std::string> markList);
 // The two string tests take a captured reading without its terminating zero
 // byte (as RubyStore hands it out) and read nothing beyond it.
 

@@ -106,7 +106,7 @@ inline constexpr Char kKatakanaSmallKe{0x83, 0x96};   // ヶ
 
 // Kanji: the first of the standard set, and the lead bytes of the rows that
 // hold kanji (the later rows hold the extensions and the user-defined area).
-inline constexpr Char kFirstKanji{0x88, 0x9F};        // 亜
+inline constexpr Char kFirstKanji{0x88, 0x9F};  // 亜
 inline constexpr std::uint8_t kLastKanjiLead = 0xFC;
 
 // A byte string fixed at compile time, as spell() builds it.

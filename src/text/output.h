@@ -64,9 +64,7 @@ class Output {
       length -= n;
     }
   }
-  void write(std::string_view bytes) {
-    write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  }
+  void write(std::string_view bytes) { write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
 
   // Hands everything buffered to the sink. False once any write has failed.
   bool flush() {

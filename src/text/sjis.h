@@ -11,9 +11,7 @@ namespace kanaro::text {
 constexpr bool isLeadByte(std::uint8_t b) { return (b > 128 && b < 160) || b > 223; }
 
 // ぁ to ん: the hiragana of lead byte 0x82.
-constexpr bool isHiragana(std::uint8_t b1, std::uint8_t b2) {
-  return inRange(b1, b2, kHiraganaSmallA, kHiraganaN);
-}
+constexpr bool isHiragana(std::uint8_t b1, std::uint8_t b2) { return inRange(b1, b2, kHiraganaSmallA, kHiraganaN); }
 
 // A pair whose first byte is above kanjiLead, or equal to it with the second
 // at or above kanjiTrail. With the defaults: everything from ァ (0x8340) up.

@@ -38,13 +38,8 @@ constexpr Presence presenceOf(const std::uint8_t (&entries)[N]) {
 }
 
 constexpr Presence kPresence[] = {
-    presenceOf(kUnvoicedKana),
-    presenceOf(kVoicedKana),
-    presenceOf(kSmallKana),
-    presenceOf(kKatakana),
-    presenceOf(kHiragana),
-    presenceOf(kOldForms),
-    presenceOf(kNewForms),
+    presenceOf(kUnvoicedKana), presenceOf(kVoicedKana), presenceOf(kSmallKana), presenceOf(kKatakana),
+    presenceOf(kHiragana),     presenceOf(kOldForms),   presenceOf(kNewForms),
 };
 
 }  // namespace

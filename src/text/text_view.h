@@ -22,8 +22,7 @@ using Pos = std::ptrdiff_t;
 class TextView {
  public:
   TextView() = default;
-  TextView(const std::uint8_t* data, std::size_t length)
-      : data_(data), size_(length) {
+  TextView(const std::uint8_t* data, std::size_t length) : data_(data), size_(length) {
     if (const void* zero = std::memchr(data, 0, length)) {
       size_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
     }
@@ -32,9 +31,7 @@ class TextView {
       : TextView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
 
   // The byte at i; zero before the first byte and from the end on.
-  std::uint8_t at(Pos i) const noexcept {
-    return static_cast<std::size_t>(i) < size_ ? data_[i] : 0;
-  }
+  std::uint8_t at(Pos i) const noexcept { return static_cast<std::size_t>(i) < size_ ? data_[i] : 0; }
 
   // The position of the terminating zero byte.
   Pos size() const noexcept { return static_cast<Pos>(size_); }
@@ -62,9 +59,7 @@ class TextView {
   }
 
   // True when the two bytes at i are b1 b2.
-  bool isPair(Pos i, std::uint8_t b1, std::uint8_t b2) const noexcept {
-    return at(i) == b1 && at(i + 1) == b2;
-  }
+  bool isPair(Pos i, std::uint8_t b1, std::uint8_t b2) const noexcept { return at(i) == b1 && at(i + 1) == b2; }
   // True when the two bytes at i are the character c.
   bool isPair(Pos i, Char c) const noexcept { return isPair(i, c.lead, c.trail); }
 

@@ -13,8 +13,8 @@
 
 #include "app/converter_app.h"
 #include "app/messages.h"
-#include "support/sjis.h"
 #include "support/scratch_stream.h"
+#include "support/sjis.h"
 
 namespace kanaro::app {
 namespace {
@@ -27,9 +27,7 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Where the recording platform makes the list file fail.
 enum class ListFailure { kNone, kCreate, kWrite, kCommit };
@@ -125,7 +123,8 @@ class RecordingPlatform : public platform::Platform {
   std::unique_ptr<platform::FileReplacement> replaceFile(const std::string& path) override {
     events.push_back("replace " + path);
     const fs::path folder = fs::path(path).parent_path();
-    if (listFailure == ListFailure::kCreate || fs::is_directory(path) || !fs::is_directory(folder.empty() ? "." : folder)) {
+    if (listFailure == ListFailure::kCreate || fs::is_directory(path) ||
+        !fs::is_directory(folder.empty() ? "." : folder)) {
       return nullptr;
     }
     return std::make_unique<Replacement>(*this, path);
@@ -143,9 +142,8 @@ class RunConversion : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("kanaro-run-" + std::to_string(std::random_device{}()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("kanaro-run-" + std::to_string(std::random_device{}()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -211,10 +209,10 @@ TEST_F(RunConversion, DictionaryThatIsAFolderCannotBeOpened) {
 TEST_F(RunConversion, OutputThatCannotBeOpenedEndsTheRunBeforeListAndHandOff) {
   writeFile("dic.txt", sj("漢字 かんじ\r\n"));
   EXPECT_EQ(run({"-I", "-Llist.txt", "-?", "missing/out.txt"}), kEndedEarly);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "lock dic.txt",
-                                                       "lock list.txt", "openOutput missing/out.txt",
-                                                       message(messages::kOutputNotOpened), "closeClipboard",
-                                                       "unlock dic.txt", "unlock list.txt"}));
+  EXPECT_EQ(platform.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock dic.txt", "lock list.txt",
+                                      "openOutput missing/out.txt", message(messages::kOutputNotOpened),
+                                      "closeClipboard", "unlock dic.txt", "unlock list.txt"}));
   EXPECT_FALSE(fs::exists("list.txt"));
 }
 
@@ -230,11 +228,10 @@ TEST_F(RunConversion, WriteFailureIsReportedSkipsTheHandOffAndKeepsTheListFile) 
   platform.outputRedirect = "/dev/full";
   platform.clipboard = std::string(200000, 'x');
   EXPECT_EQ(run({"-Llist.txt", "-?"}), kEndedEarly);
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "lock list.txt",
-                                                       "openOutput out.txt", "closeOutput",
-                                                       message(messages::kOutputNotWritten), "replace list.txt",
-                                                       "commit list.txt", "unlock list.txt",
-                                                       "closeClipboard after list"}));
+  EXPECT_EQ(platform.events,
+            (std::vector<std::string>{"openClipboard", "clipboardText", "lock list.txt", "openOutput out.txt",
+                                      "closeOutput", message(messages::kOutputNotWritten), "replace list.txt",
+                                      "commit list.txt", "unlock list.txt", "closeClipboard after list"}));
 }
 
 TEST_F(RunConversion, ListFileIsWrittenBeforeTheClipboardIsClosed) {
@@ -426,9 +423,11 @@ struct ListFailureCase {
 TEST_F(RunConversion, ListFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
   const ListFailureCase cases[] = {
       {"cannot be created", ListFailure::kCreate, {"replace list.txt", message(messages::kListNotWritten)}},
-      {"write fails", ListFailure::kWrite,
+      {"write fails",
+       ListFailure::kWrite,
        {"replace list.txt", "discard list.txt", message(messages::kListNotWritten)}},
-      {"replace fails", ListFailure::kCommit,
+      {"replace fails",
+       ListFailure::kCommit,
        {"replace list.txt", "discard list.txt", message(messages::kListNotWritten)}},
   };
   platform.clipboard = sj("<!R>漢字（かんじ）");
@@ -464,9 +463,8 @@ TEST_F(RunConversion, OutputThatIsTheDictionaryOrListFileIsRefused) {
   for (const auto& options : refused) {
     platform.events.clear();
     EXPECT_EQ(run(options), kEndedEarly) << options[0] << " " << options[1];
-    EXPECT_EQ(platform.events,
-              (std::vector<std::string>{"openClipboard", "clipboardText", message(messages::kOutputIsDictionary),
-                                        "closeClipboard"}))
+    EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText",
+                                                         message(messages::kOutputIsDictionary), "closeClipboard"}))
         << options[0] << " " << options[1];
     EXPECT_EQ(readFile("dic.txt"), sj("漢字 かんじ\r\n"));
     EXPECT_FALSE(fs::exists("x.txt"));

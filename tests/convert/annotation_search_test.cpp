@@ -49,15 +49,13 @@ TEST(MatchBaseAt, Cases) {
       {"closer right after the opener", sj("漢<span</span>字"), 0, sj("漢字"), BaseMatch{4, 12}},
       {"span at the position itself", sj("<span>x</span>漢字"), 0, sj("漢字"), BaseMatch{4, 14}},
       {"empty base takes a span at the position", sj("<span>x</span>漢"), 0, "", BaseMatch{0, 14}},
-      {"one span per step: a second one is text", sj("漢<span>a</span><span>b</span>字"), 0, sj("漢字"),
-       std::nullopt},
+      {"one span per step: a second one is text", sj("漢<span>a</span><span>b</span>字"), 0, sj("漢字"), std::nullopt},
       {"one span after the base, the next not taken", sj("漢字<span>a</span><span>b</span>"), 0, sj("漢字"),
        BaseMatch{4, 14}},
       {"spans do not nest", sj("漢<span>x<span>y</span>z</span>字"), 0, sj("漢字"), std::nullopt},
       {"text after the span differs", sj("漢<span>x</span>時"), 0, sj("漢字"), std::nullopt},
       {"span closed at the end, base not finished", sj("漢<span>x</span>"), 0, sj("漢字"), std::nullopt},
-      {"span in the base is compared like text", sj("漢<span>x</span>字"), 0, sj("漢<span>x</span>字"),
-       std::nullopt},
+      {"span in the base is compared like text", sj("漢<span>x</span>字"), 0, sj("漢<span>x</span>字"), std::nullopt},
 
       // A span that the text does not close fails the base.
       {"unclosed span inside", sj("漢<span>注字"), 0, sj("漢字"), std::nullopt},
@@ -185,8 +183,7 @@ TEST(AcceptsMatch, LengthAndNeighbours) {
       {"three bytes are not tested as one character", sj("漢a"), 0, 3, {"-H1"}, true},
   };
   for (const AcceptCase& c : cases) {
-    EXPECT_EQ(acceptsMatch(text::TextView(c.text), c.p, c.baseLength, settingsFrom(c.options)), c.expected)
-        << c.name;
+    EXPECT_EQ(acceptsMatch(text::TextView(c.text), c.p, c.baseLength, settingsFrom(c.options)), c.expected) << c.name;
   }
 }
 

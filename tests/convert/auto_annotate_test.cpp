@@ -24,9 +24,7 @@ using testing::sj;
 using testing::utf8;
 
 // Rubies in both notations, in UTF-8.
-std::string paren(const std::string& base, const std::string& reading) {
-  return "<!R>" + base + "（" + reading + "）";
-}
+std::string paren(const std::string& base, const std::string& reading) { return "<!R>" + base + "（" + reading + "）"; }
 std::string html(const std::string& base, const std::string& reading) {
   return "<ruby><rb>" + base + "</rb><rp>（</rp><rt>" + reading + "</rt><rp>）</rp></ruby>";
 }
@@ -152,15 +150,17 @@ TEST(AutoAnnotate, LearnedPairs) {
       // Learned from a ruby earlier in the text.
       {"paren ruby, then plain", sj(paren("漢字", "かんじ") + "と漢字です"), {"-D"}, sj("かんじとかんじです")},
       {"HTML ruby, then plain", sj(html("漢字", "かんじ") + "と漢字"), {"-D"}, sj("かんじとかんじ")},
-      {"only after the ruby", sj("漢字と" + paren("漢字", "かんじ") + "と漢字"), {"-D"},
-       sj("漢字とかんじとかんじ")},
+      {"only after the ruby", sj("漢字と" + paren("漢字", "かんじ") + "と漢字"), {"-D"}, sj("漢字とかんじとかんじ")},
       {"one after the other", sj(paren("漢字", "かんじ") + "漢字漢字"), {"-D"}, sj("かんじかんじかんじ")},
-      {"the scan goes on right after the match", sj(paren("漢字", "かんじ") + "漢字字"), {"-D"},
-       sj("かんじかんじ字")},
-      {"R off: the ruby keeps its base, annotations write the reading", sj(paren("漢字", "かんじ") + "と漢字"),
-       {"-D", "-R"}, sj("漢字とかんじ")},
+      {"the scan goes on right after the match", sj(paren("漢字", "かんじ") + "漢字字"), {"-D"}, sj("かんじかんじ字")},
+      {"R off: the ruby keeps its base, annotations write the reading",
+       sj(paren("漢字", "かんじ") + "と漢字"),
+       {"-D", "-R"},
+       sj("漢字とかんじ")},
       {"a dropped ruby is not learned", sj("<!R>漢字（・・・）と漢字"), {"-D"}, sj("漢字と漢字")},
-      {"N: nothing learned, nothing annotated", sj(paren("漢字", "かんじ") + "と漢字"), {"-D", "-N"},
+      {"N: nothing learned, nothing annotated",
+       sj(paren("漢字", "かんじ") + "と漢字"),
+       {"-D", "-N"},
        sj("かんじと漢字")},
 
       // Pairs in the store before the run.
@@ -186,7 +186,10 @@ TEST(AutoAnnotate, FirstCharacter) {
       {"hiragana first is shut out", sj("お茶です"), {"-D"}, sj("お茶です"), pairs({{"お茶", "おちゃ"}})},
       {"X82 lets it in", sj("お茶です"), {"-D", "-X82"}, sj("おちゃです"), pairs({{"お茶", "おちゃ"}})},
       {"katakana at the default limit", sj("ガス"), {"-D"}, sj("がす"), pairs({{"ガス", "がす"}})},
-      {"X90 shuts out 漢 (0x8A) but not 日 (0x93)", sj("漢字と日本"), {"-D", "-X90"}, sj("漢字とにっぽん"),
+      {"X90 shuts out 漢 (0x8A) but not 日 (0x93)",
+       sj("漢字と日本"),
+       {"-D", "-X90"},
+       sj("漢字とにっぽん"),
        pairs({{"漢字", "かんじ"}, {"日本", "にっぽん"}})},
 
       // ※ passes whatever the limit; other symbols of its row do not.
@@ -197,14 +200,18 @@ TEST(AutoAnnotate, FirstCharacter) {
 
       // The image tag.
       {"known image tag", sj("前<img src=\"a.png\">後"), {"-D"}, sj("前がいじ後"), image},
-      {"image tag learned from a ruby", sj("<!R><img src=\"a.png\">（がいじ）と<img src=\"a.png\">"), {"-D"},
+      {"image tag learned from a ruby",
+       sj("<!R><img src=\"a.png\">（がいじ）と<img src=\"a.png\">"),
+       {"-D"},
        sj("がいじとがいじ")},
       {"image tag with D off is a tag", sj("前<img src=\"a.png\">後"), {}, sj("前後"), image},
-      {"unknown image tag with T off is text", sj("前<img src=\"b.png\">後"), {"-D", "-T"},
-       sj("前<img src=\"b.png\">後"), image},
+      {"unknown image tag with T off is text",
+       sj("前<img src=\"b.png\">後"),
+       {"-D", "-T"},
+       sj("前<img src=\"b.png\">後"),
+       image},
       {"<img without a space is a tag", sj("前<imgx>後"), {"-D"}, sj("前後"), pairs({{"<imgx>", "x"}})},
-      {"image tag under W", sj("<img src=\"a.png\">"), {"-W"},
-       sj(html("<img src=\"a.png\">", "がいじ")), image},
+      {"image tag under W", sj("<img src=\"a.png\">"), {"-W"}, sj(html("<img src=\"a.png\">", "がいじ")), image},
   };
   for (const Case& c : cases) check(c);
 }
@@ -258,21 +265,32 @@ TEST(AutoAnnotate, OneCharacterBases) {
       // kanjiLead (B) decides what is kanji-class.
       {"katakana is not kanji-class from B88 on", sj("ガス"), {"-D", "-B88"}, sj("ガス"), pairs({{"ガス", "がす"}})},
       {"書 before 物 is turned down", sj("は書物"), {"-D", "-H1"}, sj("は書物"), pairs({{"書", "しょ"}})},
-      {"物 is not kanji-class below B96", sj("は書物"), {"-D", "-H1", "-B96"}, sj("はしょ物"),
-       pairs({{"書", "しょ"}})},
+      {"物 is not kanji-class below B96", sj("は書物"), {"-D", "-H1", "-B96"}, sj("はしょ物"), pairs({{"書", "しょ"}})},
   };
   for (const Case& c : cases) check(c);
 }
 
 TEST(AutoAnnotate, NewestFirst) {
   const Case cases[] = {
-      {"newer reading of the same base", sj("生物"), {"-D"}, sj("なまもの"),
+      {"newer reading of the same base",
+       sj("生物"),
+       {"-D"},
+       sj("なまもの"),
        pairs({{"生物", "せいぶつ"}, {"生物", "なまもの"}})},
-      {"a ruby in the text over a known pair", sj(paren("生物", "なまもの") + "と生物"), {"-D"},
-       sj("なまものとなまもの"), pairs({{"生物", "せいぶつ"}})},
-      {"newer short base before an older long one", sj("東京都"), {"-D"}, sj("とうきょう都"),
+      {"a ruby in the text over a known pair",
+       sj(paren("生物", "なまもの") + "と生物"),
+       {"-D"},
+       sj("なまものとなまもの"),
+       pairs({{"生物", "せいぶつ"}})},
+      {"newer short base before an older long one",
+       sj("東京都"),
+       {"-D"},
+       sj("とうきょう都"),
        pairs({{"東京都", "とうきょうと"}, {"東京", "とうきょう"}})},
-      {"newer long base before an older short one", sj("東京都"), {"-D"}, sj("とうきょうと"),
+      {"newer long base before an older short one",
+       sj("東京都"),
+       {"-D"},
+       sj("とうきょうと"),
        pairs({{"東京", "とうきょう"}, {"東京都", "とうきょうと"}})},
   };
   for (const Case& c : cases) check(c);
@@ -286,8 +304,11 @@ TEST(AutoAnnotate, SpansInsideTheMatch) {
       {"span closed at the end of the text", sj("漢字<span>注</span>"), {"-D"}, sj("かんじ"), kKanji},
       {"span closed before the base is done", sj("漢<span>注</span>"), {"-D"}, sj("漢注"), kKanji},
       {"a second span is text", sj("漢<span>a</span><span>b</span>字"), {"-D"}, sj("漢ab字"), kKanji},
-      {"a second span after the base is left", sj("漢字<span>a</span><span>b</span>です"), {"-D"},
-       sj("かんじbです"), kKanji},
+      {"a second span after the base is left",
+       sj("漢字<span>a</span><span>b</span>です"),
+       {"-D"},
+       sj("かんじbです"),
+       kKanji},
       {"spans do not nest", sj("漢<span>x<span>y</span>z</span>字"), {"-D"}, sj("漢xyz字"), kKanji},
 
       // A span not closed before the end of the text fails the match.
@@ -295,7 +316,10 @@ TEST(AutoAnnotate, SpansInsideTheMatch) {
       {"unclosed span after the base", sj("漢字<span>注"), {"-D"}, sj("漢字注"), kKanji},
       {"unclosed span after the base, T off", sj("漢字<span>注"), {"-D", "-T"}, sj("漢字<span>注"), kKanji},
       {"closer cut short", sj("漢字<span>注</span"), {"-D", "-T"}, sj("漢字<span>注</span"), kKanji},
-      {"only the entries that reach the span fail", sj("東京都<span>注"), {"-D"}, sj("とうきょう都注"),
+      {"only the entries that reach the span fail",
+       sj("東京都<span>注"),
+       {"-D"},
+       sj("とうきょう都注"),
        pairs({{"東京", "とうきょう"}, {"東京都", "とうきょうと"}})},
   };
   for (const Case& c : cases) check(c);
@@ -310,18 +334,24 @@ TEST(AutoAnnotate, Output) {
 
       // With htmlRuby: the markup of the latest ruby's notation.
       {"W before any ruby", sj("漢字"), {"-W"}, sj(html("漢字", "かんじ")), kKanji},
-      {"W after a paren ruby", sj(paren("本", "ほん") + "と漢字"), {"-W"},
-       sj(paren("本", "ほん") + "と" + paren("漢字", "かんじ")), kKanji},
-      {"W after an HTML ruby", sj(html("本", "ほん") + "と漢字"), {"-W"},
-       sj(html("本", "ほん") + "と" + html("漢字", "かんじ")), kKanji},
-      {"W follows the latest ruby", sj(paren("本", "ほん") + html("字", "じ") + "漢字" + paren("木", "き") + "漢字"),
+      {"W after a paren ruby",
+       sj(paren("本", "ほん") + "と漢字"),
+       {"-W"},
+       sj(paren("本", "ほん") + "と" + paren("漢字", "かんじ")),
+       kKanji},
+      {"W after an HTML ruby",
+       sj(html("本", "ほん") + "と漢字"),
+       {"-W"},
+       sj(html("本", "ほん") + "と" + html("漢字", "かんじ")),
+       kKanji},
+      {"W follows the latest ruby",
+       sj(paren("本", "ほん") + html("字", "じ") + "漢字" + paren("木", "き") + "漢字"),
        {"-W"},
        sj(paren("本", "ほん") + html("字", "じ") + html("漢字", "かんじ") + paren("木", "き") +
           paren("漢字", "かんじ")),
        kKanji},
       {"W writes the base, not the span", sj(kanji + "と漢<span>注</span>字"), {"-W"}, sj(kanji + "と" + kanji)},
-      {"W with prefix and suffix", sj(kanji + "と漢字"), {"-W", "-S[", "-E]"},
-       sj("[" + kanji + "]と[" + kanji + "]")},
+      {"W with prefix and suffix", sj(kanji + "と漢字"), {"-W", "-S[", "-E]"}, sj("[" + kanji + "]と[" + kanji + "]")},
       {"W with R off", sj("漢字"), {"-W", "-R"}, sj(html("漢字", "かんじ")), kKanji},
   };
   for (const Case& c : cases) check(c);
@@ -330,18 +360,29 @@ TEST(AutoAnnotate, Output) {
 TEST(AutoAnnotate, SeparatorReset) {
   const std::string kanji = paren("漢字", "かんじ");
   const Case cases[] = {
-      {"learned pairs unseen after the separator", sj(kanji + "漢字=====漢字"), {"-D", "-G"},
+      {"learned pairs unseen after the separator",
+       sj(kanji + "漢字=====漢字"),
+       {"-D", "-G"},
        sj("かんじかんじ=====漢字")},
       {"G off: the separator is text", sj(kanji + "漢字=====漢字"), {"-D"}, sj("かんじかんじ=====かんじ")},
       {"P sets the separator", sj(kanji + "漢字**漢字"), {"-D", "-G", "-P**"}, sj("かんじかんじ**漢字")},
       {"an empty separator never matches", sj(kanji + "漢字"), {"-D", "-G", "-P"}, sj("かんじかんじ")},
-      {"pairs learned after the reset are used", sj(kanji + "=====漢字" + paren("漢字", "かんし") + "漢字"),
-       {"-D", "-G"}, sj("かんじ=====漢字かんしかんし")},
+      {"pairs learned after the reset are used",
+       sj(kanji + "=====漢字" + paren("漢字", "かんし") + "漢字"),
+       {"-D", "-G"},
+       sj("かんじ=====漢字かんしかんし")},
       {"separator inside a tag", sj(kanji + "<a title=\"=====\">漢字"), {"-D", "-G"}, sj("かんじ漢字")},
-      {"known pairs without a dictionary are unseen too", sj("漢字=====漢字"), {"-D", "-G"},
-       sj("かんじ=====漢字"), kKanji},
-      {"dictionary pairs stay", sj(paren("漢字", "おとこじ") + "漢字=====漢字"), {"-D", "-G"},
-       sj("おとこじおとこじ=====かんじ"), kKanji, true},
+      {"known pairs without a dictionary are unseen too",
+       sj("漢字=====漢字"),
+       {"-D", "-G"},
+       sj("かんじ=====漢字"),
+       kKanji},
+      {"dictionary pairs stay",
+       sj(paren("漢字", "おとこじ") + "漢字=====漢字"),
+       {"-D", "-G"},
+       sj("おとこじおとこじ=====かんじ"),
+       kKanji,
+       true},
   };
   for (const Case& c : cases) check(c);
 }

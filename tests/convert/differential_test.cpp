@@ -139,9 +139,7 @@ TEST(Differential, RandomRuns) {
             << " searches, " << searchLog.found << " found an entry\n";
   // The generator must reach automatic annotation often, or the comparison
   // shows nothing.
-  if (count >= 100) {
-    EXPECT_GT(searchLog.found, count);
-  }
+  if (count >= 100) { EXPECT_GT(searchLog.found, count); }
 }
 
 TEST(Differential, RandomRunsOnAFullTable) {
@@ -151,7 +149,8 @@ TEST(Differential, RandomRunsOnAFullTable) {
   for (std::uint64_t i = 0; run < 20 && (run < kFullTableCases || searchLog.found == 0); ++i) {
     testing::RandomCase c = testing::randomCase(testing::caseSeed(kSeed, i));
     if (!onFullTable(c, i)) continue;
-    ASSERT_TRUE(sameBothWays(c, "case " + std::to_string(i) + " of seed " + std::to_string(kSeed) + " on a full table"));
+    ASSERT_TRUE(
+        sameBothWays(c, "case " + std::to_string(i) + " of seed " + std::to_string(kSeed) + " on a full table"));
     ++run;
   }
   std::cout << run << " cases on a full table: " << searchLog.searches << " searches, " << searchLog.found

@@ -103,7 +103,10 @@ TEST(IterationMarks, VoicedKunojiInPlainText) {
       {"after a ruby", kRuby + sj("／″＼"), {}, sj("かんじがんじ"), kRubyPair},
       {"after a ruby and a gap", kRuby + sj("と／″＼"), {}, sj("かんじとがんじど"), kRubyPair},
       {"after a ruby with R off", kRuby + sj("／″＼"), {"-R"}, sj("漢字／″＼"), kRubyPair},
-      {"three characters before the ruby rule", html("x", "ちゃ") + sj("ゃ／″＼"), {"-R"}, sj("xゃuby>ゃ"),
+      {"three characters before the ruby rule",
+       html("x", "ちゃ") + sj("ゃ／″＼"),
+       {"-R"},
+       sj("xゃuby>ゃ"),
        pairs({{"x", "ちゃ"}})},
   };
   for (const Case& c : cases) check(c);
@@ -194,16 +197,27 @@ TEST(IterationMarks, InParenReading) {
 
       // The small-kana rule looks at the character before the mark only with
       // 3 off; two back it replaces the range back to the tag.
-      {"small kana before, 3 on", sj("<!R>x（あいちゃ／＼）"), {}, sj("あいちゃあいちゃ"), pairs({{"x", "あいちゃあいちゃ"}})},
-      {"small kana before, 3 off", sj("<!R>x（あいちゃ／＼）"), {"-3"}, sj("あいちゃいちゃ"), pairs({{"x", "あいちゃいちゃ"}})},
+      {"small kana before, 3 on",
+       sj("<!R>x（あいちゃ／＼）"),
+       {},
+       sj("あいちゃあいちゃ"),
+       pairs({{"x", "あいちゃあいちゃ"}})},
+      {"small kana before, 3 off",
+       sj("<!R>x（あいちゃ／＼）"),
+       {"-3"},
+       sj("あいちゃいちゃ"),
+       pairs({{"x", "あいちゃいちゃ"}})},
       {"small kana two back", sj("<!R>x（あきょう／＼）"), {}, sj("あきょうきょう"), pairs({{"x", "あきょうきょう"}})},
       // Rules of plain text that readings do not know.
       {"no り ending", sj("<!R>x（ばかり／＼）"), {"-3"}, sj("ばかりかり"), pairs({{"x", "ばかりかり"}})},
       {"no katakana run", sj("<!R>x（アカタ／＼）"), {"-3"}, sj("アカタカタ"), pairs({{"x", "アカタカタ"}})},
       // The image rule ends the range at the tag, but the first repetition
       // still runs up to the mark.
-      {"image in a reading", sj("<!R>x（かな<img src=a.png>／＼／＼）"), {},
-       sj("かなかな<img src=a.png>かな"), pairs({{"x", "かなかな<img src=a.png>かな"}})},
+      {"image in a reading",
+       sj("<!R>x（かな<img src=a.png>／＼／＼）"),
+       {},
+       sj("かなかな<img src=a.png>かな"),
+       pairs({{"x", "かなかな<img src=a.png>かな"}})},
 
       {"／″＼", sj("<!R>時（とき／″＼）"), {}, sj("ときどき"), pairs({{"時", "ときどき"}})},
       {"／″＼ three characters", sj("<!R>x（いちゃ／″＼）"), {}, sj("いちゃいぢゃ"), pairs({{"x", "いちゃいぢゃ"}})},
@@ -223,10 +237,17 @@ TEST(IterationMarks, InHtmlReading) {
       {"two characters with 3 off", html("x", "あおの／＼"), {"-3"}, sj("あおのおの"), pairs({{"x", "あおのおの"}})},
       // Unlike the paren notation, a small kana right before the mark gives
       // three characters with 3 on as well.
-      {"small kana before, 3 on", html("x", "あいちゃ／＼"), {}, sj("あいちゃいちゃ"), pairs({{"x", "あいちゃいちゃ"}})},
+      {"small kana before, 3 on",
+       html("x", "あいちゃ／＼"),
+       {},
+       sj("あいちゃいちゃ"),
+       pairs({{"x", "あいちゃいちゃ"}})},
       // The parentheses are dropped from the output, but the mark repeats the
       // input.
-      {"marks and dropped parentheses", html("x", "（とき／＼）"), {"-{"}, sj("とき（とき"),
+      {"marks and dropped parentheses",
+       html("x", "（とき／＼）"),
+       {"-{"},
+       sj("とき（とき"),
        pairs({{"x", "とき（とき"}})},
       {"markup again", html("人", "ひと／＼"), {"-W", "-2"}, html("人", "ひとひと"), pairs({{"人", "ひとひと"}})},
       {"／″＼", html("時", "とき／″＼"), {}, sj("ときどき"), pairs({{"時", "ときどき"}})},
@@ -247,13 +268,19 @@ TEST(IterationMarks, ReadingStart) {
       {"／＼ after a small kana", sj("<!R>x（ゃ／＼）"), {"-3"}, sj("ゃゃ"), pairs({{"x", "ゃゃ"}})},
       {"HTML ／＼ first", html("x", "／＼あ"), {}, sj("あ"), pairs({{"x", "あ"}})},
       {"HTML ／＼ second", html("x", "お／＼"), {"-3"}, sj("おお"), pairs({{"x", "おお"}})},
-      {"image walk stops at the reading", sj("<!R>x（a.png>／＼）"), {}, sj("a.png>a.png>"),
+      {"image walk stops at the reading",
+       sj("<!R>x（a.png>／＼）"),
+       {},
+       sj("a.png>a.png>"),
        pairs({{"x", "a.png>a.png>"}})},
 
       {"／″＼ first", sj("<!R>か（／″＼あ）"), {}, sj("あ"), pairs({{"か", "あ"}})},
       {"／″＼ after one character", sj("<!R>か（と／″＼）"), {}, sj("とど"), pairs({{"か", "とど"}})},
       {"／″＼ cut inside its first character", sj("<!R>か（aと／″＼）"), {}, sj("aとaど"), pairs({{"か", "aとaど"}})},
-      {"／″＼ three characters, first left out", sj("<!R>か（ちゃ／″＼）"), {}, sj("ちゃぢゃ"),
+      {"／″＼ three characters, first left out",
+       sj("<!R>か（ちゃ／″＼）"),
+       {},
+       sj("ちゃぢゃ"),
        pairs({{"か", "ちゃぢゃ"}})},
       {"HTML ／″＼ three characters", html("か", "ちゃ／″＼"), {}, sj("ちゃぢゃ"), pairs({{"か", "ちゃぢゃ"}})},
       {"HTML ／″＼ after one character", html("か", "と／″＼"), {}, sj("とど"), pairs({{"か", "とど"}})},
@@ -291,10 +318,10 @@ TEST(RepeatRanges, StopAtTheBound) {
 
   const std::string reading = sj("（あ>いう／＼");
   const text::TextView readingText(reading);
-  EXPECT_EQ(backToTagRule(readingText, 9, 2), 5);   // after the '>'
-  EXPECT_EQ(backToTagRule(readingText, 9, 6), 6);   // the bound comes first
-  EXPECT_EQ(backToTagRule(readingText, 2, 2), 2);   // the mark first: empty
-  EXPECT_EQ(backToTagRule(readingText, 5, 2), 2);   // a '>' right before the mark is passed over
+  EXPECT_EQ(backToTagRule(readingText, 9, 2), 5);  // after the '>'
+  EXPECT_EQ(backToTagRule(readingText, 9, 6), 6);  // the bound comes first
+  EXPECT_EQ(backToTagRule(readingText, 2, 2), 2);  // the mark first: empty
+  EXPECT_EQ(backToTagRule(readingText, 5, 2), 2);  // a '>' right before the mark is passed over
   EXPECT_EQ(backToTagRule(text::TextView(">>" + sj("／＼")), 2, 0), 1);
 
   const std::string katakana = sj("カタカナ／＼");
@@ -323,7 +350,11 @@ TEST(IterationMarks, CutAtEveryOffset) {
       {sj("<p>a<img src=x.png>／＼／＼y>／″＼</ruby>々々ゝ"), false},
   };
   const std::vector<std::vector<std::string>> optionSets = {
-      {}, {"-O"}, {"-3"}, {"-M"}, {"-K"}, {"-J", "-O", "-M"}, {"-2", "-M"}, {"-R", "-M"}, {"-T", "-M"}, {"-W", "-2", "-1"},
+      {},           {"-O"},
+      {"-3"},       {"-M"},
+      {"-K"},       {"-J", "-O", "-M"},
+      {"-2", "-M"}, {"-R", "-M"},
+      {"-T", "-M"}, {"-W", "-2", "-1"},
   };
   for (const auto& options : optionSets) {
     const ConverterSettings settings = testing::settingsFrom(options);

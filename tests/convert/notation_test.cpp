@@ -82,7 +82,14 @@ TEST(Notation, PlainCharacters) {
       {"not after hiragana", sj("あひ"), {"-Y"}, sj("あひ")},
       {"not at the start of a line", sj("つた") + "\r\n" + sj("ひふ"), {"-Y"}, sj("つた") + "\r\n" + sj("ひふ")},
       {"not at the start of the text", sj("ひ"), {"-Y"}, sj("ひ")},
-      {"a half-width katakana byte counts", "\xB1" "a" + sj("ひ"), {"-Y"}, "\xB1" "a" + sj("い")},
+      {"a half-width katakana byte counts",
+       "\xB1"
+       "a" +
+           sj("ひ"),
+       {"-Y"},
+       "\xB1"
+       "a" +
+           sj("い")},
       {"off by default", sj("思ひ"), {}, sj("思ひ")},
 
       // Hiragana before ー.

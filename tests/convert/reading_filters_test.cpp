@@ -17,11 +17,10 @@ using testing::readable;
 using testing::sj;
 using testing::utf8;
 
-
 // An HTML ruby around `base` and `reading`, closed by `close`.
 std::string html(const std::string& base, const std::string& reading, const char* close = "</ruby>") {
-  return "<ruby><rb>" + base + "</rb><rp>" + sj("（") + "</rp><rt>" + reading + "</rt><rp>" + sj("）") +
-         "</rp>" + close;
+  return "<ruby><rb>" + base + "</rb><rp>" + sj("（") + "</rp><rt>" + reading + "</rt><rp>" + sj("）") + "</rp>" +
+         close;
 }
 std::string html(const char* base, const char* reading, const char* close = "</ruby>") {
   return html(sj(base), sj(reading), close);
@@ -51,7 +50,10 @@ TEST(ReadingFilters, DropRubies) {
       {"mixed marks", sj("<!R>本（○●◎、ヽ<!>）"), {}, sj("本"), {}},
       {"a mark added by Q", sj("<!R>本（★★）"), {sj("-Q★")}, sj("本"), {}},
       {"a reading that is not only marks", sj("<!R>本（・ほ・）"), {}, sj("・ほ・"), pairs({{"本", "・ほ・"}})},
-      {"a dropped ruby keeps the text after it", sj("<!R>本（・）と<!R>字（じ）"), {}, sj("本とじ"),
+      {"a dropped ruby keeps the text after it",
+       sj("<!R>本（・）と<!R>字（じ）"),
+       {},
+       sj("本とじ"),
        pairs({{"字", "じ"}})},
       // A '<' that would be taken as a trail byte leaves the fixed form: the
       // element is read as HTML, where a lead byte before a '<' stands
@@ -65,23 +67,40 @@ TEST(ReadingFilters, DropRubies) {
 
 TEST(ReadingFilters, KatakanaFormat) {
   const Case cases[] = {
-      {"format after the reading", sj("<!R>電視（テレビ）です"), {"-V(%s)"}, sj("テレビ(電視)です"),
+      {"format after the reading",
+       sj("<!R>電視（テレビ）です"),
+       {"-V(%s)"},
+       sj("テレビ(電視)です"),
        pairs({{"電視", "テレビ(電視)"}})},
       {"v does not learn", sj("<!R>電視（テレビ）"), {"-v(%s)"}, sj("テレビ(電視)"), {}},
-      {"V after v learns again", sj("<!R>電視（テレビ）"), {"-v(%s)", "-V[%s]"}, sj("テレビ[電視]"),
+      {"V after v learns again",
+       sj("<!R>電視（テレビ）"),
+       {"-v(%s)", "-V[%s]"},
+       sj("テレビ[電視]"),
        pairs({{"電視", "テレビ[電視]"}})},
-      {"no format under W", sj("<!R>電視（テレビ）"), {"-W", "-V(%s)"}, sj("<!R>電視（テレビ）"),
+      {"no format under W",
+       sj("<!R>電視（テレビ）"),
+       {"-W", "-V(%s)"},
+       sj("<!R>電視（テレビ）"),
        pairs({{"電視", "テレビ"}})},
       {"no format with R off", sj("<!R>電視（テレビ）"), {"-R", "-V(%s)"}, sj("電視"), pairs({{"電視", "テレビ"}})},
       {"no format for hiragana", sj("<!R>漢字（かんじ）"), {"-V(%s)"}, sj("かんじ"), pairs({{"漢字", "かんじ"}})},
-      {"katakana with ・ and ー", sj("<!R>電視（テレ・ビー）"), {"-V<%s>"}, sj("テレ・ビー<電視>"),
+      {"katakana with ・ and ー",
+       sj("<!R>電視（テレ・ビー）"),
+       {"-V<%s>"},
+       sj("テレ・ビー<電視>"),
        pairs({{"電視", "テレ・ビー<電視>"}})},
-      {"before the suffix", sj("<!R>電視（テレビ）"), {"-V(%s)", "-S[", "-E]"}, sj("[テレビ(電視)]"),
+      {"before the suffix",
+       sj("<!R>電視（テレビ）"),
+       {"-V(%s)", "-S[", "-E]"},
+       sj("[テレビ(電視)]"),
        pairs({{"電視", "テレビ(電視)"}})},
-      {"HTML format", html("電視", "テレビ") + "x", {"-V(%s)"}, sj("テレビ(電視)x"),
-       pairs({{"電視", "テレビ(電視)"}})},
-      {"v with noLearning off keeps others", sj("<!R>電視（テレビ）<!R>字（じ）"), {"-v(%s)"},
-       sj("テレビ(電視)じ"), pairs({{"字", "じ"}})},
+      {"HTML format", html("電視", "テレビ") + "x", {"-V(%s)"}, sj("テレビ(電視)x"), pairs({{"電視", "テレビ(電視)"}})},
+      {"v with noLearning off keeps others",
+       sj("<!R>電視（テレビ）<!R>字（じ）"),
+       {"-v(%s)"},
+       sj("テレビ(電視)じ"),
+       pairs({{"字", "じ"}})},
   };
   for (const Case& c : cases) check(c);
 }
@@ -92,13 +111,8 @@ TEST(ReadingFilters, FormatText) {
     const char* expected;
   };
   const Case cases[] = {
-      {"(%s)", "(電視)"},
-      {"%s%s", "電視電視"},
-      {"100%%", "100%"},
-      {"%d%x%", "%d%x%"},
-      {"%%s", "%s"},
-      {"", ""},
-      {"【%s】", "【電視】"},
+      {"(%s)", "(電視)"}, {"%s%s", "電視電視"},   {"100%%", "100%"}, {"%d%x%", "%d%x%"}, {"%%s", "%s"},
+      {"", ""},           {"【%s】", "【電視】"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf8(formatKatakanaReading(sj(c.format), sj("電視"))), c.expected) << c.format;
@@ -115,8 +129,11 @@ TEST(ReadingFilters, LearnOrForget) {
       {"after the quotes", sj("「」<!R>漢字（かんじ）"), {"-}"}, sj("「」かんじ"), pairs({{"漢字", "かんじ"}})},
       {"quotes without the option", sj("「<!R>漢字（かんじ）」"), {}, sj("「かんじ」"), pairs({{"漢字", "かんじ"}})},
       {"HTML in quotes", sj("「") + html("漢字", "かんじ") + sj("」"), {"-}"}, sj("「かんじ」"), {}},
-      {"quote opened in a tag does not count", sj("<a title=\"「\">") + sj("<!R>漢字（かんじ）"), {"-}"},
-       sj("かんじ"), pairs({{"漢字", "かんじ"}})},
+      {"quote opened in a tag does not count",
+       sj("<a title=\"「\">") + sj("<!R>漢字（かんじ）"),
+       {"-}"},
+       sj("かんじ"),
+       pairs({{"漢字", "かんじ"}})},
       {"あれ", sj("<!R>彼（あれ）"), {"-$"}, sj("あれ"), {}},
       {"あれ without the option", sj("<!R>彼（あれ）"), {}, sj("あれ"), pairs({{"彼", "あれ"}})},
       {"あれこれ is not あれ", sj("<!R>彼（あれこれ）"), {"-$"}, sj("あれこれ"), pairs({{"彼", "あれこれ"}})},
@@ -142,11 +159,17 @@ TEST(ReadingFilters, SingleKanjiRule) {
       {"start of the text before", ji + sj("の"), {"-@"}, sj("じの"), {}},
       {"ASCII before", "a" + ji + sj("の"), {"-@"}, "a" + sj("じの"), {}},
       {"full-width space before", sj("　") + ji + sj("の"), {"-@"}, sj("　じの"), pairs({{"字", "じ"}})},
-      {"long base next to kanji", sj("漢") + html("漢字", "かんじ") + sj("漢"), {"-@"}, sj("漢かんじ漢"),
+      {"long base next to kanji",
+       sj("漢") + html("漢字", "かんじ") + sj("漢"),
+       {"-@"},
+       sj("漢かんじ漢"),
        pairs({{"漢字", "かんじ"}})},
       {"without the option", sj("漢") + ji + sj("漢"), {}, sj("漢じ漢"), pairs({{"字", "じ"}})},
       {"paren notation learns any base", sj("漢<!R>字（じ）漢"), {"-@"}, sj("漢じ漢"), pairs({{"字", "じ"}})},
-      {"kanji below a higher kanji lead byte", sj("亜") + ji + sj("の"), {"-@", "-B89"}, sj("亜じの"),
+      {"kanji below a higher kanji lead byte",
+       sj("亜") + ji + sj("の"),
+       {"-@", "-B89"},
+       sj("亜じの"),
        pairs({{"字", "じ"}})},
       {"katakana whatever the kanji lead byte", sj("ア") + ji + sj("の"), {"-@", "-B89"}, sj("アじの"), {}},
       {"reading cut by the end of the text", sj("の<ruby><rb>字</rb><rp>（</rp><rt>じ"), {"-@"}, sj("のじ"), {}},
@@ -164,24 +187,23 @@ TEST(ReadingFilters, JoiningCharacters) {
     const ConverterSettings* settings;
   };
   const Case cases[] = {
-      {0x83, 0x40, true, &defaults},   // ァ: kanji class and katakana row
-      {0x88, 0x9F, true, &defaults},   // 亜
-      {0x82, 0x4F, true, &defaults},   // ０
-      {0x82, 0x9E, true, &defaults},   // last below hiragana
-      {0x82, 0x9F, false, &defaults},  // ぁ
-      {0x82, 0xA0, false, &defaults},  // あ
-      {0x81, 0x4A, true, &defaults},   // ゛
-      {0x81, 0x4B, true, &defaults},   // ゜
-      {0x81, 0x49, false, &defaults},  // ！
-      {0x81, 0x4C, false, &defaults},  // ´
-      {0x81, 0x52, true, &defaults},   // ヽ
-      {0x81, 0x5B, true, &defaults},   // ー
-      {0x81, 0x5C, false, &defaults},  // ―
-      {0x81, 0x41, false, &defaults},  // 、
-      {0x83, 0xFF, true, &defaults},   // rest of the katakana row
-      {0x88, 0x9F, false, &high},      // 亜 below the lead byte 0x89
-      {0x89, 0x40, true, &high},
-      {0x83, 0x40, true, &high},       // katakana row joins whatever the lead byte
+      {0x83, 0x40, true, &defaults},                              // ァ: kanji class and katakana row
+      {0x88, 0x9F, true, &defaults},                              // 亜
+      {0x82, 0x4F, true, &defaults},                              // ０
+      {0x82, 0x9E, true, &defaults},                              // last below hiragana
+      {0x82, 0x9F, false, &defaults},                             // ぁ
+      {0x82, 0xA0, false, &defaults},                             // あ
+      {0x81, 0x4A, true, &defaults},                              // ゛
+      {0x81, 0x4B, true, &defaults},                              // ゜
+      {0x81, 0x49, false, &defaults},                             // ！
+      {0x81, 0x4C, false, &defaults},                             // ´
+      {0x81, 0x52, true, &defaults},                              // ヽ
+      {0x81, 0x5B, true, &defaults},                              // ー
+      {0x81, 0x5C, false, &defaults},                             // ―
+      {0x81, 0x41, false, &defaults},                             // 、
+      {0x83, 0xFF, true, &defaults},                              // rest of the katakana row
+      {0x88, 0x9F, false, &high},                                 // 亜 below the lead byte 0x89
+      {0x89, 0x40, true, &high},      {0x83, 0x40, true, &high},  // katakana row joins whatever the lead byte
       {0x00, 0x00, false, &defaults},
   };
   for (const Case& c : cases) {

@@ -16,8 +16,8 @@
 #include "convert/scan.h"
 #include "store/dictionary.h"
 #include "support/conversion.h"
-#include "support/sjis.h"
 #include "support/scratch_stream.h"
+#include "support/sjis.h"
 
 namespace kanaro::convert {
 namespace {
@@ -29,9 +29,16 @@ std::string readFixture(const std::string& path) {
 
 // Option sets that reach different paths of the scan.
 const std::vector<std::vector<std::string>> kOptionSets = {
-    {}, {"-T"}, {"-Z3", "-F"}, {"-G", "-P=="}, {"-W"}, {"-D", "-T"},
-    {"-R", "-#", "-@", "-{", "-U", "-V(%s)"}, {"-(", "-Y", "-J", "--", "-M", "-O", "-3"},
-    {"-)", "-(", "-D", "-M", "-#", "-V(%s)"}, {"-)", "-W"},
+    {},
+    {"-T"},
+    {"-Z3", "-F"},
+    {"-G", "-P=="},
+    {"-W"},
+    {"-D", "-T"},
+    {"-R", "-#", "-@", "-{", "-U", "-V(%s)"},
+    {"-(", "-Y", "-J", "--", "-M", "-O", "-3"},
+    {"-)", "-(", "-D", "-M", "-#", "-V(%s)"},
+    {"-)", "-W"},
 };
 
 // Converts `bytes` as a text of exactly that size; the output is checked
@@ -97,10 +104,34 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, FixtureCuts,
 
 TEST_F(Robustness, HostileTexts) {
   const std::string patterns[] = {
-      "\x81", "\xFD\xFE\xFF", "<", "<ruby", "<!R>", testing::sj("／＼"), testing::sj("ゝ"),
-      "<!--", "-->", "<img ", "\r", "<ruby>", "<ruby><rt>", "<ruby>a<rt>", "</ruby>", "<rt>", "<rtc>",
-      "<ruby>\x81<rt>", "<ruby><rt></ruby>", testing::sj("｜"), testing::sj("《"), testing::sj("《《"), testing::sj("》》"),
-      testing::sj("漢《"), testing::sj("漢《か》》"), testing::sj("｜漢（"), "(", testing::sj("亜"),
+      "\x81",
+      "\xFD\xFE\xFF",
+      "<",
+      "<ruby",
+      "<!R>",
+      testing::sj("／＼"),
+      testing::sj("ゝ"),
+      "<!--",
+      "-->",
+      "<img ",
+      "\r",
+      "<ruby>",
+      "<ruby><rt>",
+      "<ruby>a<rt>",
+      "</ruby>",
+      "<rt>",
+      "<rtc>",
+      "<ruby>\x81<rt>",
+      "<ruby><rt></ruby>",
+      testing::sj("｜"),
+      testing::sj("《"),
+      testing::sj("《《"),
+      testing::sj("》》"),
+      testing::sj("漢《"),
+      testing::sj("漢《か》》"),
+      testing::sj("｜漢（"),
+      "(",
+      testing::sj("亜"),
   };
   for (const auto& options : kOptionSets) {
     const auto settings = testing::settingsFrom(options);
@@ -117,7 +148,8 @@ TEST_F(Robustness, HostileTexts) {
 TEST_F(Robustness, ElementFormsCutAtEveryOffset) {
   const std::string page = testing::sj(
       "前<ruby>漢字<rt>かんじ</rt></ruby>の<ruby><rb>晩御飯</rb><rp>(</rp><rt>ばんごはん</rt><rp>)</rp></ruby>"
-      "<ruby>脆<rt>ぜい</rt>弱<rt>じゃく</rt></ruby>性<ruby>本須　麗乃<rp>（</rp><rt>もとすうらの</rt><rp>）</rp></ruby>"
+      "<ruby>脆<rt>ぜい</rt>弱<rt>じゃく</rt></ruby>性<ruby>本須　麗乃<rp>（</rp><rt>もとすうらの</rt><rp>）</rp></"
+      "ruby>"
       "<ruby><span class=\"under\">約</span><rt>やく</rt></ruby><ruby>漢字<rtc><rt>かんじ</rt></rtc></ruby>"
       "<ruby class=\"r\">\n<RB>青空</RB><Rt lang=ja >あお／＼</rT ></Ruby><ruby>東<rt>とう<rb>京<rt>きょう</RUBY>"
       "<ruby><img src=\"g.png\"><rt>がいじ</rt></ruby>々<ruby>本<rt>ママ</rt></ruby><ruby>式<rt>1<2</rt></ruby>"
@@ -168,8 +200,7 @@ testing::Pairs pairsByFormat(std::string_view file) {
     const std::size_t lastSpace = line.rfind(' ');
     if (lastSpace == std::string_view::npos) continue;
     const std::size_t baseEnd = line.find_last_not_of(' ', lastSpace);
-    pairs.emplace_back(line.substr(0, baseEnd == std::string_view::npos ? 0 : baseEnd + 1),
-                       line.substr(lastSpace + 1));
+    pairs.emplace_back(line.substr(0, baseEnd == std::string_view::npos ? 0 : baseEnd + 1), line.substr(lastSpace + 1));
   }
   return pairs;
 }
@@ -215,22 +246,43 @@ TEST(HostileTextsWithADictionary, NeverTouchTheDictionary) {
     if (b <= 0x9F || b >= 0xE0) leadBytes += static_cast<char>(b);
   }
   const std::string dictionary = testing::sj(
-      "／＼／＼ くりかえし\r\n"
-      "ゝゝ ゝ\r\n"
-      "漢字 <!R>かん（じ\r\n"
-      " からのもと\r\n"
-      "よみなし \r\n"
-      "<img src=\"a.png\"> がいじ\r\n"
-      "漢<span>字 かんじ\r\n") +
-      "\x81\x81\x81\x81 \x81\x81\r\n"
-      "\xFD\xFE\xFF\xFD \xFF\xFF\r\n"
-      "\x81 \x81\r\n"
-      "\x9F\xFC\xE0 <ruby><rb>\r\n";
+                                     "／＼／＼ くりかえし\r\n"
+                                     "ゝゝ ゝ\r\n"
+                                     "漢字 <!R>かん（じ\r\n"
+                                     " からのもと\r\n"
+                                     "よみなし \r\n"
+                                     "<img src=\"a.png\"> がいじ\r\n"
+                                     "漢<span>字 かんじ\r\n") +
+                                 "\x81\x81\x81\x81 \x81\x81\r\n"
+                                 "\xFD\xFE\xFF\xFD \xFF\xFF\r\n"
+                                 "\x81 \x81\r\n"
+                                 "\x9F\xFC\xE0 <ruby><rb>\r\n";
   const std::string patterns[] = {
-      leadBytes, "\x81", "\x9F\xE0", "\xFD\xFE\xFF", "<", "<ruby", "<ruby><rb>", "<!R>", "<!R>\x81",
-      testing::sj("<!R>漢字（"), testing::sj("（）"), testing::sj("／＼"), testing::sj("／″＼"), testing::sj("ゝ"),
-      testing::sj("ゞ々"), "<img ", "<img src=\"a.png\">", "<span>", "</span>", testing::sj("漢<span>字"),
-      testing::sj("［＃"), testing::sj("｜《"), "=====", testing::sj("漢字《か》"), testing::sj("｜漢《"),
+      leadBytes,
+      "\x81",
+      "\x9F\xE0",
+      "\xFD\xFE\xFF",
+      "<",
+      "<ruby",
+      "<ruby><rb>",
+      "<!R>",
+      "<!R>\x81",
+      testing::sj("<!R>漢字（"),
+      testing::sj("（）"),
+      testing::sj("／＼"),
+      testing::sj("／″＼"),
+      testing::sj("ゝ"),
+      testing::sj("ゞ々"),
+      "<img ",
+      "<img src=\"a.png\">",
+      "<span>",
+      "</span>",
+      testing::sj("漢<span>字"),
+      testing::sj("［＃"),
+      testing::sj("｜《"),
+      "=====",
+      testing::sj("漢字《か》"),
+      testing::sj("｜漢《"),
       testing::sj("《《漢》》"),
   };
   const std::vector<std::vector<std::string>> optionSets = {
@@ -296,8 +348,8 @@ TEST(HostileTextsWithADictionary, AreAnnotatedFromIt) {
 TEST_F(Robustness, RandomBytes) {
   std::mt19937 random(20261218);
   // Bytes that matter to the rules, and some of anything.
-  const std::string alphabet = std::string("<>!-Rrubyimg =/\r\n\x81\x82\x83\x5E\x5F\x58\x52\x54\x69\x6A\xFD\xFF") +
-                               testing::sj("漢字かな");
+  const std::string alphabet =
+      std::string("<>!-Rrubyimg =/\r\n\x81\x82\x83\x5E\x5F\x58\x52\x54\x69\x6A\xFD\xFF") + testing::sj("漢字かな");
   for (const auto& options : kOptionSets) {
     const auto settings = testing::settingsFrom(options);
     for (int round = 0; round < 300; ++round) {
@@ -315,10 +367,28 @@ TEST_F(Robustness, RandomBytes) {
 // marks and stray bytes.
 std::string randomRubies(std::mt19937& random) {
   const std::string pieces[] = {
-      "<!R>", testing::sj("（"), testing::sj("）"), "<ruby><rb>", testing::sj("</rb><rp>（</rp><rt>"),
-      testing::sj("</rt><rp>）</rp></ruby>"), testing::sj("漢字"), testing::sj("東"), testing::sj("かな"),
-      testing::sj("カナ"), testing::sj("「"), testing::sj("」"), testing::sj("ー"), testing::sj("／＼"),
-      testing::sj("々"), testing::sj("ゝ"), testing::sj("・・"), "\x81", "\xFD", "<", "\r\n", "=====",
+      "<!R>",
+      testing::sj("（"),
+      testing::sj("）"),
+      "<ruby><rb>",
+      testing::sj("</rb><rp>（</rp><rt>"),
+      testing::sj("</rt><rp>）</rp></ruby>"),
+      testing::sj("漢字"),
+      testing::sj("東"),
+      testing::sj("かな"),
+      testing::sj("カナ"),
+      testing::sj("「"),
+      testing::sj("」"),
+      testing::sj("ー"),
+      testing::sj("／＼"),
+      testing::sj("々"),
+      testing::sj("ゝ"),
+      testing::sj("・・"),
+      "\x81",
+      "\xFD",
+      "<",
+      "\r\n",
+      "=====",
   };
   const std::string bases[] = {testing::sj("漢字"), testing::sj("東"), testing::sj("電視"), testing::sj("日々")};
   std::string text;
@@ -370,9 +440,7 @@ TEST(StoreLimits, RubiesAtTheEndOfThePool) {
         ASSERT_EQ(testing::utf8(std::string(store->reading(1))), "かんじ") << "room " << room;
         // The dictionary's second line reaches the limit when the room is
         // no more than its 12 bytes.
-        if (room <= 12) {
-          ASSERT_TRUE(store->overflowed()) << "room " << room;
-        }
+        if (room <= 12) { ASSERT_TRUE(store->overflowed()) << "room " << room; }
       }
     }
   }

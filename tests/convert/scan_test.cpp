@@ -54,8 +54,18 @@ TEST(ScanText, Cases) {
       {"limit 0 drops runs", sj("ab漢cd"), {"-Z0"}, sj("漢")},
       {"negative limit drops runs", "ab", {"-Z-3"}, ""},
       {"Z twice is off", "abcdef", {"-Z2", "-Z"}, "abcdef"},
-      {"FD is a lead byte", "\xFD" "abc", {"-Z1"}, "\xFD" "ab"},
-      {"80 is a one-byte character", "\x80" "abc", {"-Z1"}, "\x80" "a"},
+      {"FD is a lead byte",
+       "\xFD"
+       "abc",
+       {"-Z1"},
+       "\xFD"
+       "ab"},
+      {"80 is a one-byte character",
+       "\x80"
+       "abc",
+       {"-Z1"},
+       "\x80"
+       "a"},
 
       // Tags.
       {"tags dropped", "<b>bold</b>", {}, "bold"},
@@ -82,9 +92,15 @@ TEST(ScanText, Cases) {
       {"comparison", "3<5", {}, "3<5"},
       {"lead byte before the end", "a<b\x81", {}, "a<b\x81"},
       {"the < opens an ASCII run of its own", "abc<defgh", {"-Z2"}, "ab<d"},
-      {"a ruby after it is still read", sj("a<b <!R>漢字（かんじ）"), {}, sj("a<b かんじ"),
+      {"a ruby after it is still read",
+       sj("a<b <!R>漢字（かんじ）"),
+       {},
+       sj("a<b かんじ"),
        testing::pairs({{"漢字", "かんじ"}})},
-      {"an HTML ruby after it is still read", sj("a<b <ruby>漢字<rt>かんじ</rt></ruby>"), {}, sj("a<b かんじ"),
+      {"an HTML ruby after it is still read",
+       sj("a<b <ruby>漢字<rt>かんじ</rt></ruby>"),
+       {},
+       sj("a<b かんじ"),
        testing::pairs({{"漢字", "かんじ"}})},
       {"an opening that is no ruby after it is text", sj("a<b <ruby>漢字"), {}, sj("a<b <ruby>漢字")},
       {"image tag is a tag with D off", "<img src=x>a", {}, "a"},
@@ -115,8 +131,10 @@ TEST(ScanText, PlainRunsStopWhereARuleMayApply) {
       {"Aozora ruby dropped", sj("の｜青空《あおぞら》の"), {"-("}, sj("の青空の")},
       {"katakana with J", sj("漢字カナ"), {"-J"}, sj("漢字かな")},
       {"new forms with U", sj("漢字國學"), {"-U"}, sj("漢字国学")},
-      {"old forms among copied kanji with U", sj("國語と學校の體育、舊字體の澤山") + std::string(70, 'a') + sj("櫻"),
-       {"-U"}, sj("国語と学校の体育、旧字体の沢山") + std::string(70, 'a') + sj("桜")},
+      {"old forms among copied kanji with U",
+       sj("國語と學校の體育、舊字體の澤山") + std::string(70, 'a') + sj("櫻"),
+       {"-U"},
+       sj("国語と学校の体育、旧字体の沢山") + std::string(70, 'a') + sj("桜")},
       {"an old form's lead byte last with U", sj("字") + "\x8D", {"-U"}, sj("字") + "\x8D"},
       {"old forms with the plain-text ruby reader on", sj("國語と學校の庭"), {"-U", "-)"}, sj("国語と学校の庭")},
       {"old forms with J and Y too", sj("國のカナ、思ひ出の學"), {"-U", "-J", "-Y"}, sj("国のかな、思い出の学")},
@@ -139,10 +157,9 @@ TEST(MarkupAt, RecognisesRubyOpenings) {
     const char* text;
     Markup expected;
   } cases[] = {
-      {"<!R>", Markup::parenRuby}, {"<!r>", Markup::parenRuby}, {"<!R", Markup::tag},
-      {"<!x>", Markup::tag},       {"<ruby>", Markup::htmlRuby}, {"<rubyx a>", Markup::htmlRuby},
-      {"<ruby", Markup::htmlRuby}, {"<rub", Markup::tag},        {"<RUBY>", Markup::htmlRuby},
-      {"<Ruby ", Markup::htmlRuby}, {"<b>", Markup::tag},
+      {"<!R>", Markup::parenRuby},  {"<!r>", Markup::parenRuby},     {"<!R", Markup::tag},        {"<!x>", Markup::tag},
+      {"<ruby>", Markup::htmlRuby}, {"<rubyx a>", Markup::htmlRuby}, {"<ruby", Markup::htmlRuby}, {"<rub", Markup::tag},
+      {"<RUBY>", Markup::htmlRuby}, {"<Ruby ", Markup::htmlRuby},    {"<b>", Markup::tag},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(markupAt(text::TextView(std::string_view(c.text)), 1), c.expected) << c.text;
@@ -176,8 +193,11 @@ TEST(CheckSeparator, ForgetsWhereTheSeparatorStands) {
       {"not inside an ascii run", "ab=====", {"-G", "-Z"}, "ab=====", false},
       {"kanji separator inside kanji", sj("前漢字後"), {"-G", "-P" + sj("漢字")}, sj("前漢字後"), true},
       {"kana separator inside kana", sj("かなのかな"), {"-G", "-P" + sj("のか")}, sj("かなのかな"), true},
-      {"kana separator off the character grid", sj("かなのかな"), {"-G", "-P" + std::string("\xCC\x82")},
-       sj("かなのかな"), false},
+      {"kana separator off the character grid",
+       sj("かなのかな"),
+       {"-G", "-P" + std::string("\xCC\x82")},
+       sj("かなのかな"),
+       false},
   };
   for (const auto& c : cases) {
     auto store = storeWith(2);
@@ -198,20 +218,37 @@ namespace {
 // case of the chain that takes it.
 TEST(CharacterChain, FirstCaseWins) {
   const Case cases[] = {
-      {"katakana to hiragana before annotation", testing::sj("<!R>カナ（よみ）カナ"), {"-J", "-D"},
-       testing::sj("よみかな"), testing::pairs({{"カナ", "よみ"}})},
-      {"a mark repeats the input, not the hiragana written for it", testing::sj("カタカナ／＼"), {"-J"},
+      {"katakana to hiragana before annotation",
+       testing::sj("<!R>カナ（よみ）カナ"),
+       {"-J", "-D"},
+       testing::sj("よみかな"),
+       testing::pairs({{"カナ", "よみ"}})},
+      {"a mark repeats the input, not the hiragana written for it",
+       testing::sj("カタカナ／＼"),
+       {"-J"},
        testing::sj("かたかなカナ")},
-      {"a note is dropped before annotation looks into it", testing::sj("<!R>漢字（かんじ）［＃漢字］漢字"), {"-D"},
-       testing::sj("かんじかんじ"), testing::pairs({{"漢字", "かんじ"}})},
-      {"Aozora ruby is dropped, its base then annotated", testing::sj("<!R>青空（あおぞら）｜青空《せいくう》"),
-       {"-D", "-("}, testing::sj("あおぞらあおぞら"), testing::pairs({{"青空", "あおぞら"}})},
-      {"annotation before new forms", testing::sj("<!R>國語（こくご）國語と國"), {"-D", "-U"},
-       testing::sj("こくごこくごと国"), testing::pairs({{"國語", "こくご"}})},
+      {"a note is dropped before annotation looks into it",
+       testing::sj("<!R>漢字（かんじ）［＃漢字］漢字"),
+       {"-D"},
+       testing::sj("かんじかんじ"),
+       testing::pairs({{"漢字", "かんじ"}})},
+      {"Aozora ruby is dropped, its base then annotated",
+       testing::sj("<!R>青空（あおぞら）｜青空《せいくう》"),
+       {"-D", "-("},
+       testing::sj("あおぞらあおぞら"),
+       testing::pairs({{"青空", "あおぞら"}})},
+      {"annotation before new forms",
+       testing::sj("<!R>國語（こくご）國語と國"),
+       {"-D", "-U"},
+       testing::sj("こくごこくごと国"),
+       testing::pairs({{"國語", "こくご"}})},
       {"historical kana before katakana before ー", testing::sj("漢ひー"), {"-Y", "--"}, testing::sj("漢いー")},
       {"quotes are tracked and still written", testing::sj("「カナ」"), {"-J"}, testing::sj("「かな」")},
-      {"marks before annotation", testing::sj("<!R>時代（じだい）時代々々"), {"-D"},
-       testing::sj("じだいじだい時代"), testing::pairs({{"時代", "じだい"}})},
+      {"marks before annotation",
+       testing::sj("<!R>時代（じだい）時代々々"),
+       {"-D"},
+       testing::sj("じだいじだい時代"),
+       testing::pairs({{"時代", "じだい"}})},
   };
   for (const Case& c : cases) check(c);
 }
@@ -236,8 +273,8 @@ TEST(CharacterChain, CasesTakeOnlyTheCharactersTheyName) {
   const ConverterSettings settings = testing::settingsFrom({"-J", "-M", "-(", "-)", "--", "-U", "-Y"});
   // What completes a mark, a note, an Aozora reading or ruby, or a loanword
   // syllable.
-  const std::string tails[] = {"", sj("＃］"), sj("＼"), sj("″＼"), sj("々"), sj("ェー"), sj("ゝ"), sj("》"),
-                               sj("《か》"), sj("》》")};
+  const std::string tails[] = {"",         sj("＃］"), sj("＼"), sj("″＼"),    sj("々"),
+                               sj("ェー"), sj("ゝ"),   sj("》"), sj("《か》"), sj("》》")};
   store::RubyStore store;
   text::StringSink sink;
   text::Output out(sink);
@@ -279,7 +316,11 @@ TEST(CharacterChain, NamedCharactersAreTaken) {
       {"katakana row", sj("カナ"), {"-J"}, sj("かな")},
       {"［", sj("字［＃注］字"), {}, sj("字字")},
       {"｜ 《", sj("｜青空《あおぞら》"), {"-("}, sj("青空")},
-      {"kanji, 々 〆 ヶ before 《", sj("亜々〆ヶ黑《よみ》"), {"-)"}, sj("よみ"), testing::pairs({{"亜々〆ヶ黑", "よみ"}})},
+      {"kanji, 々 〆 ヶ before 《",
+       sj("亜々〆ヶ黑《よみ》"),
+       {"-)"},
+       sj("よみ"),
+       testing::pairs({{"亜々〆ヶ黑", "よみ"}})},
       {"｜ 《 》", sj("｜《《《強》》"), {"-)"}, sj("《強")},
   };
   for (const Case& c : cases) check(c);

@@ -45,8 +45,8 @@ const struct {
   bool captures;  // takes a capture argument
 } kWriters[] = {
     {"putUnvoiced", [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, true, c, w); }, true},
-    {"putUnvoiced unchanged",
-     [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, false, c, w); }, true},
+    {"putUnvoiced unchanged", [](const TextView& t, Pos p, bool c, Writer& w) { putUnvoiced(t, p, false, c, w); },
+     true},
     {"putVoiced", [](const TextView& t, Pos p, bool c, Writer& w) { putVoiced(t, p, c, w); }, true},
     {"putNewForm", [](const TextView& t, Pos p, bool c, Writer& w) { putNewForm(t, p, c, w); }, true},
     {"putHiragana", [](const TextView& t, Pos p, bool, Writer& w) { putHiragana(t, p, true, w); }, false},
@@ -71,8 +71,8 @@ TEST(Writers, WriteTheFormOrTheCharacter) {
       {"new form, not in the table", kWriters[3].call, "漢", "漢"},
       {"hiragana", kWriters[4].call, "カ", "か"},
       {"katakana before ー stays", kWriters[4].call, "カー", "カ"},
-      {"katakana before ー, rule off",
-       [](const TextView& t, Pos p, bool, Writer& w) { putHiragana(t, p, false, w); }, "カー", "か"},
+      {"katakana before ー, rule off", [](const TextView& t, Pos p, bool, Writer& w) { putHiragana(t, p, false, w); },
+       "カー", "か"},
       {"katakana", kWriters[5].call, "い", "イ"},
       {"katakana, not in the table", kWriters[5].call, "ゐ", "ゐ"},
   };

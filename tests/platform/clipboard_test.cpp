@@ -49,15 +49,27 @@ const ConversionCase kConversionCases[] = {
 
     // Bytes that are not UTF-8: one '?' for each piece that could start a character.
     {"lone continuation bytes", "\x80\xBF", "??"},
-    {"byte never in UTF-8", "a\xFF" "b", "a?b"},
+    {"byte never in UTF-8",
+     "a\xFF"
+     "b",
+     "a?b"},
     {"cut off at the end", "a\xE6\xBC", "a?"},
-    {"cut off before ASCII", "\xE6\xBC" "A", "?A"},
-    {"cut off before kanji", "\xE6\xBC" "字", "?" + sj("字")},
+    {"cut off before ASCII",
+     "\xE6\xBC"
+     "A",
+     "?A"},
+    {"cut off before kanji",
+     "\xE6\xBC"
+     "字",
+     "?" + sj("字")},
     {"overlong form", "\xC0\xAF", "??"},
     {"overlong three-byte form", "\xE0\x80\xAF", "???"},
     {"surrogate", "\xED\xA0\x80", "???"},
     {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
-    {"four-byte start cut off", "\xF0\x9F\x98" "!", "?!"},
+    {"four-byte start cut off",
+     "\xF0\x9F\x98"
+     "!",
+     "?!"},
     {"code page 932 bytes", sj("漢字"), "????"},
 };
 
@@ -81,7 +93,7 @@ TEST(ClipboardTextToCp932, LongText) {
 struct ChoiceCase {
   const char* name;
   DesktopEnvironment environment;
-  std::set<std::string> present;  // tools that are on the search path
+  std::set<std::string> present;      // tools that are on the search path
   std::vector<std::string> expected;  // empty: no tool
 };
 
@@ -267,12 +279,12 @@ TEST(DisplayReachable, XDisplays) {
     bool reachable;
   };
   const Case cases[] = {
-      {folder.file("x:0"), true},       // a socket file, as XQuartz names it
-      {folder.file("none:0"), false},   // no socket there
-      {":59999", false},                // no local server with that number
+      {folder.file("x:0"), true},      // a socket file, as XQuartz names it
+      {folder.file("none:0"), false},  // no socket there
+      {":59999", false},               // no local server with that number
       {"unix:59999.0", false},
-      {"127.0.0.1:59", false},          // TCP port 6059, where nothing listens
-      {"no-colon", true},               // not a display name: the tool decides
+      {"127.0.0.1:59", false},  // TCP port 6059, where nothing listens
+      {"no-colon", true},       // not a display name: the tool decides
       {":x", true},
   };
   for (const Case& c : cases) EXPECT_EQ(xDisplayReachable(c.display), c.reachable) << c.display;

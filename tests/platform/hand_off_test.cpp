@@ -35,16 +35,11 @@ class HandOff : public ::testing::Test {
 
 // File names that a command interpreter would split or act on.
 const char* const kNames[] = {
-    "out.txt",
-    "my out.txt",
-    "a&b|c;d.txt",
-    "it's \"quoted\".txt",
-    "100%^x%PATH%.txt",
-    "$(echo hi) `echo ho` $HOME.txt",
-    "a\\b*?[c]>d<e.txt",
-    "  leading and trailing  ",
-    "line\nbreak.txt",
-    "-dash.txt",
+    "out.txt",           "my out.txt",
+    "a&b|c;d.txt",       "it's \"quoted\".txt",
+    "100%^x%PATH%.txt",  "$(echo hi) `echo ho` $HOME.txt",
+    "a\\b*?[c]>d<e.txt", "  leading and trailing  ",
+    "line\nbreak.txt",   "-dash.txt",
 };
 
 TEST_F(HandOff, Txt2ClipGetsThePathAsItsOnlyArgument) {

@@ -115,8 +115,8 @@ class DesktopClipboard : public Streams {
   void writeXclip(const std::string& utf8Text, int exitStatus = 0) {
     folder_.write("text", utf8Text);
     folder_.write("xclip",
-                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder_.file("args") + "'\ncat '" +
-                      folder_.file("text") + "'\nexit " + std::to_string(exitStatus) + "\n",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder_.file("args") + "'\ncat '" + folder_.file("text") +
+                      "'\nexit " + std::to_string(exitStatus) + "\n",
                   true);
   }
 

@@ -64,9 +64,7 @@ void ScratchFolder::write(const std::string& name, const std::string& bytes, boo
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + target);
   }
-  if (chmod(target.c_str(), executable ? 0755 : 0644) != 0) {
-    throw std::runtime_error("cannot chmod " + target);
-  }
+  if (chmod(target.c_str(), executable ? 0755 : 0644) != 0) { throw std::runtime_error("cannot chmod " + target); }
 }
 
 std::optional<std::string> ScratchFolder::read(const std::string& name) const {
@@ -75,8 +73,8 @@ std::optional<std::string> ScratchFolder::read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeRecordingTool(const ScratchFolder& folder, const std::string& name,
-                        const ScratchFolder& record, bool readsInput, int exitStatus) {
+void writeRecordingTool(const ScratchFolder& folder, const std::string& name, const ScratchFolder& record,
+                        bool readsInput, int exitStatus) {
   // The record folder comes from mkdtemp: no quote in it.
   const std::string base = "'" + record.file(name) + "'";
   std::string script = "#!/bin/sh\n";
@@ -88,8 +86,7 @@ void writeRecordingTool(const ScratchFolder& folder, const std::string& name,
   folder.write(name, script, true);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::optional<std::string>& value)
-    : name_(name) {
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
   if (const char* old = std::getenv(name)) previous_ = old;
   if (value) {
     setenv(name, value->c_str(), 1);

@@ -32,8 +32,8 @@ class ScratchFolder {
 // its argument count in `record`/name.argc, each argument (without a line
 // end) in `record`/name.arg1, .arg2, …, and, when `readsInput`, its
 // standard input in `record`/name.stdin, then exits with `exitStatus`.
-void writeRecordingTool(const ScratchFolder& folder, const std::string& name,
-                        const ScratchFolder& record, bool readsInput, int exitStatus = 0);
+void writeRecordingTool(const ScratchFolder& folder, const std::string& name, const ScratchFolder& record,
+                        bool readsInput, int exitStatus = 0);
 
 // A Unix socket that listens at `path` and takes no connection: a display
 // server's socket, as far as a client that only connects can tell.

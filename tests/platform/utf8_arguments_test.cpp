@@ -103,9 +103,7 @@ const TextCase kTextCases[] = {
 };
 
 TEST(Utf8ToCp932, ConvertsOnlyWholeTexts) {
-  for (const TextCase& c : kTextCases) {
-    EXPECT_EQ(utf8ToCp932(c.utf8), c.expected) << c.name;
-  }
+  for (const TextCase& c : kTextCases) { EXPECT_EQ(utf8ToCp932(c.utf8), c.expected) << c.name; }
 }
 
 }  // namespace

@@ -29,19 +29,34 @@ const Case kCases[] = {
     {"no decimal is 0", 'H', "", [](auto& s) { s.minMatchChars = 0; }},
     {"hexadecimal", 'X', "0x9f", [](auto& s) { s.leadByteLimit = 0x9F; }},
     {"no hexadecimal keeps the value", 'B', "g", [](ConverterSettings&) {}},
-    {"path", 'I', "my.txt", [](auto& s) { s.readDictionary = 1; s.dictionaryPath = "my.txt"; }},
+    {"path", 'I', "my.txt",
+     [](auto& s) {
+       s.readDictionary = 1;
+       s.dictionaryPath = "my.txt";
+     }},
     {"a space keeps the path", 'L', " x.txt", [](auto& s) { s.writeList = 1; }},
-    {"number after Z", 'Z', "5", [](auto& s) { s.limitAsciiRuns = 1; s.asciiRunLimit = 5; }},
+    {"number after Z", 'Z', "5",
+     [](auto& s) {
+       s.limitAsciiRuns = 1;
+       s.asciiRunLimit = 5;
+     }},
     {"V learns", 'V', "(%s)", [](auto& s) { s.katakanaReadingFormat = "(%s)"; }},
     {"v does not learn", 'v', "(%s)",
-     [](auto& s) { s.katakanaReadingFormat = "(%s)"; s.katakanaFormatLearns = 0; }},
+     [](auto& s) {
+       s.katakanaReadingFormat = "(%s)";
+       s.katakanaFormatLearns = 0;
+     }},
     {"mark", 'Q', "*", [](auto& s) { s.markList.push_back("*"); }},
     {"empty mark", 'Q', "", [](ConverterSettings&) {}},
     {"hand-off", '!', "", [](auto& s) { s.handOff = 2; }},
     {"W sets seven more", 'W', "",
      [](auto& s) {
-       s.htmlRuby = 1; s.dropTags = 0; s.expandKunoji = 0; s.expandKanaRepeat = 0;
-       s.dropNotes = 0; s.annotationGate = 1;
+       s.htmlRuby = 1;
+       s.dropTags = 0;
+       s.expandKunoji = 0;
+       s.expandKanaRepeat = 0;
+       s.dropNotes = 0;
+       s.annotationGate = 1;
      }},
     {"not an option", '4', "R", [](ConverterSettings&) {}},
     {"the zero byte", '\0', "", [](ConverterSettings&) {}},

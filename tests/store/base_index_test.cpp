@@ -111,7 +111,7 @@ TEST(BaseIndex, NumbersEntriesFromTheFirstGiven) {
 TEST(BaseIndex, StaysRightThroughGrowthAndPops) {
   std::mt19937 rng(7);
   const std::string alphabet = "ab\x8A\xBF\x01\xFF";
-  std::vector<std::string> bases;    // entry i has bases[i]
+  std::vector<std::string> bases;  // entry i has bases[i]
   std::set<std::string> everSeen;
   BaseIndex index;
   for (int step = 0; step < 20000; ++step) {

@@ -9,16 +9,16 @@
 #include <random>
 
 #include "support/entries.h"
-#include "support/sjis.h"
 #include "support/scratch_stream.h"
+#include "support/sjis.h"
 
 namespace kanaro::store {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::loadDictionaryBytes;
 using testing::Pairs;
 using testing::sj;
-using testing::loadDictionaryBytes;
 
 Pairs load(const std::string& bytes) {
   auto store = std::make_unique<RubyStore>();
@@ -45,7 +45,9 @@ TEST(LoadDictionary, Lines) {
       {"full-width space is a character", sj("漢　字 かん"), {{sj("漢　字"), sj("かん")}}},
       {"empty file", "", {}},
       {"zero first byte", nul + "a b", {}},
-      {"CR LF, LF and CR ends with blank lines", "a 1\r\n\r\nb 2\n\n\nc 3\r\rd 4\n\r", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}},
+      {"CR LF, LF and CR ends with blank lines",
+       "a 1\r\n\r\nb 2\n\n\nc 3\r\rd 4\n\r",
+       {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}},
       {"no final line break", "a 1\nb 2", {{"a", "1"}, {"b", "2"}}},
       {"leading blank lines", "\r\n\na 1", {{"a", "1"}}},
       {"zero after CR LF is stored", "a 1\r\n" + nul + "x y", {{"a", "1"}, {"", "y"}}},

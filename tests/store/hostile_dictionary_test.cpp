@@ -11,8 +11,8 @@
 
 #include "store/dictionary.h"
 #include "support/entries.h"
-#include "support/sjis.h"
 #include "support/scratch_stream.h"
+#include "support/sjis.h"
 
 namespace kanaro::store {
 namespace {
@@ -56,12 +56,8 @@ TEST(HostileDictionary, WithoutLinesGivesNothing) {
     const char* name;
     std::string file;
   } cases[] = {
-      {"empty file", ""},
-      {"one CR", "\r"},
-      {"one LF", "\n"},
-      {"CR LF", "\r\n"},
-      {"LF CR", "\n\r"},
-      {"100000 bytes of CR and LF", lineEnds},
+      {"empty file", ""}, {"one CR", "\r"},  {"one LF", "\n"},
+      {"CR LF", "\r\n"},  {"LF CR", "\n\r"}, {"100000 bytes of CR and LF", lineEnds},
   };
   for (const auto& c : cases) {
     auto store = std::make_unique<RubyStore>();
@@ -104,7 +100,8 @@ TEST(HostileDictionary, MoreLinesThanTheTableHolds) {
     // Every other line keeps its text, in order; the list ends with the report.
     const std::string list = listOf(*store);
     std::string expected;
-    for (int i = 0; i < RubyStore::kLastSlot; ++i) expected += "w" + std::to_string(i) + " r" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < RubyStore::kLastSlot; ++i)
+      expected += "w" + std::to_string(i) + " r" + std::to_string(i) + "\r\n";
     expected += std::string(c.lastBase) + " r" + (c.lastBase + 1) + "\r\n" + kOverflowReport;
     EXPECT_TRUE(list == expected) << c.lines << " lines: the list file differs";
   }

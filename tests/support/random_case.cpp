@@ -60,14 +60,14 @@ const std::vector<std::string>& hiragana() {
 // notes and Aozora ruby, quotes, full-width letters and digits.
 const std::vector<std::string>& marks() {
   static const auto items =
-      cp932({"※", "／＼", "／″＼", "々", "々々", "ヽ", "ゝ", "ヾ", "ゞ", "〃", "ー", "―", "、", "。", "「", "」",
-             "［＃注］", "［＃", "｜", "《かな》", "《", "》", "（", "）", "・", "・・", "○", "＋", "゛", "゜", "１",
-             "ａ", "　", "〆", "ｶ"});
+      cp932({"※",  "／＼", "／″＼", "々", "々々",     "ヽ",   "ゝ", "ヾ",       "ゞ", "〃", "ー", "―",
+             "、", "。",   "「",    "」", "［＃注］", "［＃", "｜", "《かな》", "《", "》", "（", "）",
+             "・", "・・", "○",     "＋", "゛",       "゜",   "１", "ａ",       "　", "〆", "ｶ"});
   return items;
 }
 const std::vector<std::string>& tags() {
-  static const std::vector<std::string> items = {"<b>", "</b>", "<br>", "<!-- a > b -->", "<a <b> c>", "<>x>",
-                                                 "<rt>", "<rb>", "</ruby>", "<p>", "</rt>", "<!r>"};
+  static const std::vector<std::string> items = {
+      "<b>", "</b>", "<br>", "<!-- a > b -->", "<a <b> c>", "<>x>", "<rt>", "<rb>", "</ruby>", "<p>", "</rt>", "<!r>"};
   return items;
 }
 // Tags that the text does not close: they take the text after them up to
@@ -83,7 +83,7 @@ const std::vector<std::string>& spanParts() {
 }
 const std::vector<std::string>& images() {
   static const std::vector<std::string> items = {"<img src=a>", "<img src=\"b.png\">", "<IMG src=a>", "<imgx>",
-                                                 "<img ", "<img src=a"};
+                                                 "<img ",       "<img src=a"};
   return items;
 }
 const std::vector<std::string>& separators() {
@@ -316,11 +316,13 @@ std::vector<std::string> options(Random& r) {
   maybe(10, one({"-S[", "-E]", "-S<", "-E"}));
   maybe(25, one({"-)"}));
   // The rest of the options, any few of them.
-  const std::vector<std::string> rest = {"-2", "-3", "-1", "-C", "-M", "-J", "-(", "-{", "-$", "-[", "-#", "-_",
-                                         "--", "-K", "-U", "-Y", "-O", "-F", "-Z3", "-V(%s)", "-v%s%%", "-Q" + sj("※")};
+  const std::vector<std::string> rest = {"-2", "-3", "-1",  "-C",     "-M",     "-J",          "-(", "-{",
+                                         "-$", "-[", "-#",  "-_",     "--",     "-K",          "-U", "-Y",
+                                         "-O", "-F", "-Z3", "-V(%s)", "-v%s%%", "-Q" + sj("※")};
   for (int i = r.between(0, 4); i > 0; --i) chosen.push_back(r.pick(rest));
   // Options act in order, and some flip: shuffle them.
-  for (std::size_t i = chosen.size(); i > 1; --i) std::swap(chosen[i - 1], chosen[static_cast<std::size_t>(r.below(static_cast<int>(i)))]);
+  for (std::size_t i = chosen.size(); i > 1; --i)
+    std::swap(chosen[i - 1], chosen[static_cast<std::size_t>(r.below(static_cast<int>(i)))]);
   return chosen;
 }
 

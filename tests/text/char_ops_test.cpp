@@ -84,11 +84,7 @@ TEST(UnvoicedForm, UnvoicesVoicedKana) {
     const char* text;
     const char* expected;
   } kCases[] = {
-      {"が", "か"},
-      {"ボ", "ホ"},
-      {"ぱ", "ぱ"},
-      {"か", "か"},
-      {"漢", "漢"},
+      {"が", "か"}, {"ボ", "ホ"}, {"ぱ", "ぱ"}, {"か", "か"}, {"漢", "漢"},
   };
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
@@ -102,12 +98,7 @@ TEST(VoicedForm, VoicesUnvoicedKana) {
     const char* text;
     const char* expected;
   } kCases[] = {
-      {"は", "ば"},
-      {"か", "が"},
-      {"ホ", "ボ"},
-      {"う", "う"},
-      {"ば", "ば"},
-      {"ぱ", "ぱ"},
+      {"は", "ば"}, {"か", "が"}, {"ホ", "ボ"}, {"う", "う"}, {"ば", "ば"}, {"ぱ", "ぱ"},
   };
   for (const auto& c : kCases) {
     const std::string bytes = sj(c.text);
@@ -206,10 +197,8 @@ const struct {
   const char* name;
   std::function<std::optional<CharPair>(const TextView&, Pos)> form;
 } kForms[] = {
-    {"unvoicedForm", unvoicedForm},
-    {"voicedForm", voicedForm},
-    {"newForm", newForm},
-    {"hiraganaForm", [](const TextView& t, Pos p) { return hiraganaForm(t, p, true); }},
+    {"unvoicedForm", unvoicedForm}, {"voicedForm", voicedForm},
+    {"newForm", newForm},           {"hiraganaForm", [](const TextView& t, Pos p) { return hiraganaForm(t, p, true); }},
     {"katakanaForm", katakanaForm},
 };
 
@@ -313,8 +302,7 @@ TEST(IsMarkOnlyReading, AcceptsReadingsMadeOfMarksOnly) {
   for (const auto& c : kCases) {
     const std::vector<std::string> markList = c.marks.empty() ? kDefaultMarks : c.marks;
     const TextView text(c.text);
-    EXPECT_EQ(isMarkOnlyReading(text, c.s, c.closer, markList), c.expected)
-        << c.comment << ": " << utf8(c.text);
+    EXPECT_EQ(isMarkOnlyReading(text, c.s, c.closer, markList), c.expected) << c.comment << ": " << utf8(c.text);
   }
 }
 
@@ -332,17 +320,10 @@ TEST(IsAreReading, AcceptsExactlyAre) {
     const char* reading;
     bool expected;
   } kCases[] = {
-      {"あれ", true},
-      {"あれは", false},
-      {"あ", false},
-      {"", false},
-      {"これ", false},
-      {"アレ", false},
-      {"のあれ", false},
+      {"あれ", true},  {"あれは", false}, {"あ", false},     {"", false},
+      {"これ", false}, {"アレ", false},   {"のあれ", false},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(isAreReading(sj(c.reading)), c.expected) << c.reading;
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(isAreReading(sj(c.reading)), c.expected) << c.reading; }
 }
 
 TEST(IsKatakanaWord, AcceptsKatakanaAndTheFirstSymbols) {
@@ -375,9 +356,7 @@ TEST(IsKatakanaWord, AcceptsKatakanaAndTheFirstSymbols) {
       {"\x83\x3F", true},
       {"\x81\x01", true},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(isKatakanaWord(c.reading), c.expected) << utf8(c.reading);
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(isKatakanaWord(c.reading), c.expected) << utf8(c.reading); }
 }
 
 TEST(IsKatakanaWord, ReadsNothingBeyondTheString) {

@@ -91,9 +91,7 @@ TEST(Chars, NamesMatchTheirCharacters) {
       {"kKatakanaSmallKe", kKatakanaSmallKe, "ヶ"},
       {"kFirstKanji", kFirstKanji, "亜"},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(utf8(bytesOf(c.c)), c.glyph) << c.name;
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(utf8(bytesOf(c.c)), c.glyph) << c.name; }
 }
 
 // The rows that the row constants name.
@@ -115,9 +113,7 @@ TEST(Chars, SpellJoinsCharactersAndAscii) {
       {std::string(spell("<!>").view()), "<!>"},
       {std::string(spell("", kNoma, "").view()), "々"},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.spelled, sj(c.expected)) << c.expected;
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(c.spelled, sj(c.expected)) << c.expected; }
   static_assert(spell("ab", kNoma).size() == 4);
 }
 
@@ -128,20 +124,15 @@ TEST(Chars, InRangeIncludesBothBounds) {
     Char last;
     bool expected;
   } kCases[] = {
-      {"ぁ", kHiraganaSmallA, kHiraganaN, true},
-      {"ん", kHiraganaSmallA, kHiraganaN, true},
-      {"の", kHiraganaSmallA, kHiraganaN, true},
-      {"ｚ", kHiraganaSmallA, kHiraganaN, false},  // the letter before ぁ
-      {"ァ", kHiraganaSmallA, kHiraganaN, false},  // the next row
-      {"ヴ", kKatakanaSmallA, kKatakanaVu, true},
-      {"ヵ", kKatakanaSmallA, kKatakanaVu, false},
-      {"゜", kVoicedMark, kSemiVoicedMark, true},
-      {"´", kVoicedMark, kSemiVoicedMark, false},
+      {"ぁ", kHiraganaSmallA, kHiraganaN, true},  {"ん", kHiraganaSmallA, kHiraganaN, true},
+      {"の", kHiraganaSmallA, kHiraganaN, true},  {"ｚ", kHiraganaSmallA, kHiraganaN, false},  // the letter before ぁ
+      {"ァ", kHiraganaSmallA, kHiraganaN, false},                                              // the next row
+      {"ヴ", kKatakanaSmallA, kKatakanaVu, true}, {"ヵ", kKatakanaSmallA, kKatakanaVu, false},
+      {"゜", kVoicedMark, kSemiVoicedMark, true}, {"´", kVoicedMark, kSemiVoicedMark, false},
   };
   for (const auto& c : kCases) {
     const std::string b = sj(c.glyph);
-    EXPECT_EQ(inRange(static_cast<std::uint8_t>(b[0]), static_cast<std::uint8_t>(b[1]), c.first, c.last),
-              c.expected)
+    EXPECT_EQ(inRange(static_cast<std::uint8_t>(b[0]), static_cast<std::uint8_t>(b[1]), c.first, c.last), c.expected)
         << c.glyph;
   }
 }

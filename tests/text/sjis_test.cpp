@@ -16,14 +16,10 @@ TEST(IsHiragana, TakesTheHiraganaOnly) {
     std::string bytes;
     bool expected;
   } kCases[] = {
-      {sj("ぁ"), true},
-      {sj("あ"), true},
-      {sj("ゐ"), true},
-      {sj("ん"), true},
-      {sj("ｚ"), false},      // the last letter before the hiragana in their row
-      {"\x82\xF2", false},    // past ん
-      {sj("ァ"), false},
-      {sj("ゝ"), false},      // the hiragana iteration mark stands in the symbol row
+      {sj("ぁ"), true},    {sj("あ"), true},  {sj("ゐ"), true},
+      {sj("ん"), true},    {sj("ｚ"), false},  // the last letter before the hiragana in their row
+      {"\x82\xF2", false},                     // past ん
+      {sj("ァ"), false},   {sj("ゝ"), false},  // the hiragana iteration mark stands in the symbol row
       {sj("ー"), false},
   };
   for (const auto& c : kCases) {

@@ -19,14 +19,10 @@ namespace {
 using testing::sj;
 using testing::utf8;
 
-std::string_view bytesOf(CharTable table) {
-  return {reinterpret_cast<const char*>(table.data()), table.size()};
-}
+std::string_view bytesOf(CharTable table) { return {reinterpret_cast<const char*>(table.data()), table.size()}; }
 
 // Entry i (counted from 0) as its two bytes.
-std::string entryAt(CharTable table, std::size_t i) {
-  return std::string(bytesOf(table).substr(2 * i, 2));
-}
+std::string entryAt(CharTable table, std::size_t i) { return std::string(bytesOf(table).substr(2 * i, 2)); }
 
 std::optional<std::size_t> lookupChar(CharTable table, std::string_view utf8Char) {
   const std::string c = sj(utf8Char);
@@ -181,9 +177,7 @@ TEST(Tables, PairsOfPartners) {
       {hiraganaTable, katakanaTable, "ゑ", ""},
       {unvoicedKana, voicedKana, "ぱ", ""},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(partner(c.from, c.to, c.character), c.expected) << c.character;
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(partner(c.from, c.to, c.character), c.expected) << c.character; }
 }
 
 TEST(Tables, DuplicatedOldFormsStandSideBySide) {
@@ -221,21 +215,17 @@ TEST(Lookup, FindsTheFirstMatchingEntry) {
       {smallKana, "っ", std::nullopt},
       {katakanaTable, "ヴ", std::nullopt},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(lookupChar(c.table, c.character), c.expected) << c.character;
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(lookupChar(c.table, c.character), c.expected) << c.character; }
 }
 
 TEST(Lookup, ComparesWholeEntriesOnly) {
   // The trail byte of か followed by the lead byte of き spans two entries.
   const std::string ka = sj("か");
   const std::string ki = sj("き");
-  EXPECT_EQ(lookup(unvoicedKana, static_cast<std::uint8_t>(ka[1]), static_cast<std::uint8_t>(ki[0])),
-            std::nullopt);
+  EXPECT_EQ(lookup(unvoicedKana, static_cast<std::uint8_t>(ka[1]), static_cast<std::uint8_t>(ki[0])), std::nullopt);
   // A lead byte at the end of a text pairs with the zero byte after it.
   EXPECT_EQ(lookup(unvoicedKana, static_cast<std::uint8_t>(ka[0]), 0), std::nullopt);
-  EXPECT_EQ(lookup(CharTable{}, static_cast<std::uint8_t>(ka[0]), static_cast<std::uint8_t>(ka[1])),
-            std::nullopt);
+  EXPECT_EQ(lookup(CharTable{}, static_cast<std::uint8_t>(ka[0]), static_cast<std::uint8_t>(ka[1])), std::nullopt);
 }
 
 // The quick refusal of characters a table does not hold never changes an

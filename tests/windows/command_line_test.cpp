@@ -34,9 +34,7 @@ TEST(QuoteArgument, Cases) {
       {L"dir with space\\", L"\"dir with space\\\\\""},
       {L"a\\b c", L"\"a\\b c\""},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(quoteArgument(c.argument), c.quoted);
-  }
+  for (const auto& c : kCases) { EXPECT_EQ(quoteArgument(c.argument), c.quoted); }
 }
 
 TEST(BuildCommandLine, JoinsQuotedArguments) {
@@ -49,12 +47,7 @@ TEST(BuildCommandLine, JoinsQuotedArguments) {
 // command line, through the stand-in tool that records them.
 TEST(BuildCommandLine, TheStartedProgramGetsEachArgumentBack) {
   const std::string kArguments[] = {
-      "plain",
-      "a b&c|d;e^f%g%",
-      "",
-      "say \"hi\"",
-      "dir with space\\",
-      "back\\\\slashes\\\" and quote",
+      "plain",         "a b&c|d;e^f%g%", "", "say \"hi\"", "dir with space\\", "back\\\\slashes\\\" and quote",
       sj("漢字 かな"),
       sj("ソ表 十"),  // trail bytes 0x5C, the byte of a backslash
   };

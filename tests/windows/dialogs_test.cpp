@@ -17,8 +17,8 @@
 namespace kanaro::app::win32 {
 namespace {
 
-using platform::win32::WinApp;
 using platform::win32::wideFromUtf8;
+using platform::win32::WinApp;
 
 constexpr UINT kProbe = WM_APP + 1;
 
@@ -134,9 +134,7 @@ TEST(CompletionDialog, SystemMenuEndsWithASeparatorAndTheAboutEntry) {
 
   ASSERT_EQ(withoutEntry.size() + 2, withEntry.size());
   for (const MenuItem& item : withoutEntry) EXPECT_NE(item.id, UINT{IDM_ABOUTBOX});
-  if (!withoutEntry.empty()) {
-    EXPECT_FALSE(withoutEntry.back().separator);
-  }
+  if (!withoutEntry.empty()) { EXPECT_FALSE(withoutEntry.back().separator); }
 }
 
 TEST(CompletionDialog, SetsItsIconAsLargeAndSmallIconAndForDragging) {

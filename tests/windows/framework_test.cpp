@@ -76,13 +76,11 @@ TEST(MinimisedIconPosition, CentresTruncatingTowardZero) {
     int clientWidth, clientHeight, iconWidth, iconHeight;
     LONG x, y;
   } kCases[] = {
-      {32, 32, 32, 32, 0, 0},
-      {36, 20, 32, 32, 2, -5},   // (36 - 32 + 1) / 2 = 2; (20 - 32 + 1) / 2 = -5.5 → -5
-      {37, 38, 32, 32, 3, 3},    // 6 / 2 and 7 / 2
-      {0, 0, 32, 32, -15, -15},  // -31 / 2 = -15.5 → -15
-      {160, 28, 16, 16, 72, 6},
-      {31, 31, 32, 32, 0, 0},    // 0 / 2
-      {30, 29, 32, 32, 0, -1},   // -1 / 2 → 0; -2 / 2 → -1
+      {32, 32, 32, 32, 0, 0},   {36, 20, 32, 32, 2, -5},  // (36 - 32 + 1) / 2 = 2; (20 - 32 + 1) / 2 = -5.5 → -5
+      {37, 38, 32, 32, 3, 3},                             // 6 / 2 and 7 / 2
+      {0, 0, 32, 32, -15, -15},                           // -31 / 2 = -15.5 → -15
+      {160, 28, 16, 16, 72, 6}, {31, 31, 32, 32, 0, 0},   // 0 / 2
+      {30, 29, 32, 32, 0, -1},                            // -1 / 2 → 0; -2 / 2 → -1
   };
   for (const auto& c : kCases) {
     const POINT at = minimisedIconPosition(c.clientWidth, c.clientHeight, c.iconWidth, c.iconHeight);

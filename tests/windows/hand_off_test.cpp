@@ -21,11 +21,7 @@ class HandOff : public ::testing::Test {
 
 // Paths that the command interpreter would have split or expanded.
 const std::string kOddNames[] = {
-    "out.txt",
-    "my out.txt",
-    "a b&c^d;e%PATH%f.txt",
-    "(x) 'y' !z! =,.txt",
-    sj("出力 ソ表.txt"),
+    "out.txt", "my out.txt", "a b&c^d;e%PATH%f.txt", "(x) 'y' !z! =,.txt", sj("出力 ソ表.txt"),
 };
 
 TEST_F(HandOff, Txt2ClipGetsThePathAsItsOnlyArgument) {

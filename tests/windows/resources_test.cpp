@@ -182,8 +182,7 @@ TEST_F(KanaroResources, CompletionDialog) {
   EXPECT_EQ(t.charSet, DEFAULT_CHARSET);
   EXPECT_EQ(t.font, kFont);
   const std::vector<Control> expected = {
-      {L"static", wideFromUtf8("変換が完了しました"), IDC_STATIC, 18, 17, 153, 25,
-       kChild | SS_LEFT | WS_GROUP},
+      {L"static", wideFromUtf8("変換が完了しました"), IDC_STATIC, 18, 17, 153, 25, kChild | SS_LEFT | WS_GROUP},
       {L"button", L"OK", IDOK, 103, 54, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
   };
   EXPECT_EQ(t.controls, expected);
@@ -202,10 +201,8 @@ TEST_F(KanaroResources, AboutBox) {
   EXPECT_EQ(t.font, kFont);
   const std::vector<Control> expected = {
       {L"static", ordinal(IDR_MAINFRAME), IDC_STATIC, 11, 17, 20, 20, kChild | SS_ICON},
-      {L"static", L"kanaro Version 1.0", IDC_STATIC, 40, 10, 119, 8,
-       kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
-      {L"static", L"Copyright (C) 2026 kanaro project", IDC_STATIC, 40, 25, 119, 8,
-       kChild | SS_LEFT | WS_GROUP},
+      {L"static", L"kanaro Version 1.0", IDC_STATIC, 40, 10, 119, 8, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
+      {L"static", L"Copyright (C) 2026 kanaro project", IDC_STATIC, 40, 25, 119, 8, kChild | SS_LEFT | WS_GROUP},
       {L"button", L"OK", IDOK, 178, 7, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
   };
   EXPECT_EQ(t.controls, expected);

@@ -20,7 +20,10 @@ TEST(TextEncoding, WideFromUtf8) {
   EXPECT_EQ(wideFromUtf8("kanaro"), L"kanaro");
   EXPECT_EQ(wideFromUtf8("変換が完了しました"), L"\u5909\u63db\u304c\u5b8c\u4e86\u3057\u307e\u3057\u305f");
   // A byte that is not UTF-8 becomes U+FFFD.
-  EXPECT_EQ(wideFromUtf8("a\xff" "b"), L"a\ufffd" L"b");
+  EXPECT_EQ(wideFromUtf8("a\xff"
+                         "b"),
+            L"a\ufffd"
+            L"b");
 }
 
 TEST(TextEncoding, WideFromAnsi) {

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
   static int count = 0;
-  const fs::path folder = fs::temp_directory_path() / ("kanaro-test-" + std::to_string(GetCurrentProcessId()) +
-                                                       "-" + std::to_string(++count));
+  const fs::path folder = fs::temp_directory_path() /
+                          ("kanaro-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count));
   fs::remove_all(folder);
   fs::create_directories(folder);
   path_ = folder.string();

@@ -49,8 +49,7 @@ bool CompletionDialog::onMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& r
       // One of the messages whose dialog-procedure result is the answer itself.
       result = reinterpret_cast<INT_PTR>(icon_);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -28,8 +28,7 @@ std::string environmentValue(const char* name) {
 
 bool isExecutableFile(const std::string& path) {
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -56,7 +55,7 @@ class Descriptor {
 std::size_t unconvertedPieceLength(std::string_view bytes) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   std::size_t trailCount;
-  unsigned char low = 0x80;   // range of the first trail byte
+  unsigned char low = 0x80;  // range of the first trail byte
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     trailCount = 1;
@@ -148,7 +147,8 @@ bool xDisplayReachable(const std::string& display) {
   if (digits == 0 || rest.empty() || (digits != std::string::npos && rest[digits] != '.')) return true;
   const std::string number = rest.substr(0, digits);
   if (number.size() > 5) return false;
-  const bool local = (host.empty() || host == "unix") && (protocol.empty() || protocol == "unix" || protocol == "local");
+  const bool local =
+      (host.empty() || host == "unix") && (protocol.empty() || protocol == "unix" || protocol == "local");
   if (local) {
     const std::string socketPath = "/tmp/.X11-unix/X" + number;
 #if defined(__linux__)
@@ -244,8 +244,7 @@ bool listsHtml(std::string_view formats) {
   return false;
 }
 
-std::optional<std::string> readCommandOutput(const std::vector<std::string>& command,
-                                             std::chrono::milliseconds limit) {
+std::optional<std::string> readCommandOutput(const std::vector<std::string>& command, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   if (command.empty()) return std::nullopt;
   int ends[2];
@@ -253,8 +252,7 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
   Descriptor readEnd(ends[0]);
   Descriptor writeEnd(ends[1]);
   // The child gets the write end as its standard output and nothing else.
-  if (fcntl(readEnd.get(), F_SETFD, FD_CLOEXEC) != 0 ||
-      fcntl(writeEnd.get(), F_SETFD, FD_CLOEXEC) != 0) {
+  if (fcntl(readEnd.get(), F_SETFD, FD_CLOEXEC) != 0 || fcntl(writeEnd.get(), F_SETFD, FD_CLOEXEC) != 0) {
     return std::nullopt;
   }
 
@@ -274,7 +272,8 @@ std::optional<std::string> readCommandOutput(const std::vector<std::string>& com
   bool readFailed = false;
   char buffer[65536];
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd waiting{readEnd.get(), POLLIN, 0};
     const int ready = left.count() > 0 ? poll(&waiting, 1, static_cast<int>(left.count()) + 1) : 0;
     if (ready < 0 && errno == EINTR) continue;

@@ -16,9 +16,7 @@ namespace kanaro::platform::posix {
 class Utf8ToCp932 {
  public:
   Utf8ToCp932() : cd_(iconv_open("CP932", "UTF-8")) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("iconv cannot convert from UTF-8 to CP932");
-    }
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) { throw std::runtime_error("iconv cannot convert from UTF-8 to CP932"); }
   }
   ~Utf8ToCp932() { iconv_close(cd_); }
   Utf8ToCp932(const Utf8ToCp932&) = delete;

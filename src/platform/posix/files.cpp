@@ -35,9 +35,7 @@ mode_t currentUmask() {
 template <typename Call>
 auto retried(Call call) {
   decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
+  do { result = call(); } while (result < 0 && errno == EINTR);
   return result;
 }
 
@@ -168,7 +166,8 @@ std::unique_ptr<FileLock> lockBeside(const std::string& path, std::chrono::milli
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<LockFile>(fd, HeldLock{status.st_dev, status.st_ino});
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return std::make_unique<LockFile>(fd, HeldLock{status.st_dev, status.st_ino});
     if (errno != EWOULDBLOCK && errno != EINTR) {  // a file system without locks
       close(fd);
       return std::make_unique<LockFile>();
@@ -201,8 +200,7 @@ std::unique_ptr<FileReplacement> replaceFile(const std::string& path, const File
   if (exists) {
     // Another user's list stays theirs when root replaces it; for anyone
     // else the owner cannot change and stays who wrote it.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    }
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {}
     if (fchmod(fd, old.st_mode & 07777) != 0) return nullptr;
   } else if (fchmod(fd, 0666 & ~currentUmask()) != 0) {
     return nullptr;

@@ -16,8 +16,7 @@ namespace {
 bool runTool(const char* program, const std::vector<std::string>& arguments, const char* input, bool utf8,
              std::chrono::milliseconds limit) {
   SpawnFileActions actions;
-  if (input != nullptr &&
-      posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, input, O_RDONLY, 0) != 0) {
+  if (input != nullptr && posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, input, O_RDONLY, 0) != 0) {
     return false;
   }
   std::vector<std::string> command{program};
@@ -37,8 +36,7 @@ bool handOff(int choice, const std::string& outputPath, bool utf8, std::chrono::
   switch (choice) {
     case 1: return runTool("Txt2Clip.exe", {outputPath}, nullptr, utf8, limit);
     case 2: return runTool("tclip.exe", {}, outputPath.c_str(), utf8, limit);
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -71,8 +71,7 @@ void endProcess(pid_t child) {
   kill(-child, SIGKILL);
   kill(child, SIGKILL);
   int status;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace kanaro::platform::posix

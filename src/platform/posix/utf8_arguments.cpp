@@ -12,14 +12,18 @@ namespace {
 // compares with the input.
 bool isTextOption(char optionCharacter) {
   switch (optionCharacter) {
-    case 'S': case 's':  // reading prefix
-    case 'E': case 'e':  // reading suffix
-    case 'P': case 'p':  // section separator
-    case 'Q': case 'q':  // emphasis mark
-    case 'V': case 'v':  // katakana reading format
+    case 'S':
+    case 's':  // reading prefix
+    case 'E':
+    case 'e':  // reading suffix
+    case 'P':
+    case 'p':  // section separator
+    case 'Q':
+    case 'q':  // emphasis mark
+    case 'V':
+    case 'v':  // katakana reading format
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -38,8 +42,7 @@ std::vector<std::string> argumentsFromUtf8(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
     std::string argument = argv[i];
     // The first element is the program's name, never an option.
-    if (i > 0 && argument.size() > 2 && (argument[0] == '-' || argument[0] == '/') &&
-        isTextOption(argument[1])) {
+    if (i > 0 && argument.size() > 2 && (argument[0] == '-' || argument[0] == '/') && isTextOption(argument[1])) {
       if (std::optional<std::string> value = utf8ToCp932(std::string_view(argument).substr(2))) {
         argument.replace(2, std::string::npos, *value);
       }

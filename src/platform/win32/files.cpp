@@ -119,7 +119,8 @@ class Replacement final : public FileReplacement {
                             nullptr) != 0;
     }
     if (!placed) {
-      placed = MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      placed =
+          MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }
     committed_ = placed;
     return placed;
@@ -188,8 +189,8 @@ std::unique_ptr<FileReplacement> replaceFile(const std::string& path) {
   // name of its own per process costs nothing.
   static unsigned counter = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    const unsigned long long tag = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                                   (GetTickCount64() * 2654435761u) ^ ++counter;
+    const unsigned long long tag =
+        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ (GetTickCount64() * 2654435761u) ^ ++counter;
     wchar_t suffix[32];
     wsprintfW(suffix, L".%08lx%08lx.tmp", static_cast<unsigned long>(tag >> 32), static_cast<unsigned long>(tag));
     const std::wstring temporary = folderOf(target) + L"." + nameOf(target) + suffix;

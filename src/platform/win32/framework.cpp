@@ -71,8 +71,7 @@ INT_PTR CALLBACK Dialog::dialogProcedure(HWND window, UINT message, WPARAM wPara
 
 INT_PTR Dialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog();
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
         if (LOWORD(wParam) == IDOK) {
@@ -85,8 +84,7 @@ INT_PTR Dialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   INT_PTR result = FALSE;
   return onMessage(message, wParam, lParam, result) ? result : FALSE;

@@ -43,8 +43,8 @@ bool runTool(const std::vector<std::wstring>& arguments, HANDLE input, std::chro
   // window of its own; from a console it shares that console.
   const DWORD flags = GetConsoleWindow() == nullptr ? CREATE_NO_WINDOW : 0;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, input != nullptr ? TRUE : FALSE, flags,
-                      nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, input != nullptr ? TRUE : FALSE, flags, nullptr,
+                      nullptr, &startup, &process)) {
     return false;
   }
   Handle processHandle(process.hProcess);
@@ -64,19 +64,17 @@ bool handOff(int choice, const std::string& outputPath, bool utf8, std::chrono::
   // and starts nothing else meanwhile.
   SetEnvironmentVariableW(L"KANARO_TEXT_ENCODING", utf8 ? L"UTF-8" : L"CP932");
   switch (choice) {
-    case 1:
-      return runTool({L"Txt2Clip.exe", wideFromAnsi(outputPath)}, nullptr, limit);
+    case 1: return runTool({L"Txt2Clip.exe", wideFromAnsi(outputPath)}, nullptr, limit);
     case 2: {
       // Inherited by the tool and by nothing else started meanwhile: the
       // run has one thread.
       SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-      Handle file(CreateFileW(wideFromAnsi(outputPath).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      Handle file(CreateFileW(wideFromAnsi(outputPath).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
       if (!file.valid()) return false;
       return runTool({L"tclip.exe"}, file.get(), limit);
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 

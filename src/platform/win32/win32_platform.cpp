@@ -68,9 +68,7 @@ std::FILE* Win32FilePlatform::openOutput(const std::string& path) { return std::
 
 bool Win32FilePlatform::closeOutput(std::FILE* file) { return std::fclose(file) == 0; }
 
-std::unique_ptr<FileLock> Win32FilePlatform::lockFile(const std::string& path) {
-  return lockBeside(path, kLockLimit);
-}
+std::unique_ptr<FileLock> Win32FilePlatform::lockFile(const std::string& path) { return lockBeside(path, kLockLimit); }
 
 std::unique_ptr<FileReplacement> Win32FilePlatform::replaceFile(const std::string& path) {
   return win32::replaceFile(path);
