@@ -5,7 +5,7 @@ set(KANARO_LAYER_USES_text "")
 set(KANARO_LAYER_USES_settings text)
 set(KANARO_LAYER_USES_store text)
 set(KANARO_LAYER_USES_convert store text settings)
-set(KANARO_LAYER_USES_platform "")
+set(KANARO_LAYER_USES_platform text)
 set(KANARO_LAYER_USES_app convert settings platform)
 
 # Each layer's folder gets an include root of its own in the build tree,

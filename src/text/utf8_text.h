@@ -27,6 +27,10 @@ namespace kanaro::text {
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Appends the UTF-8 form of the code point c (at most 0x10FFFF) to `out`.
+// Example: U+6F22 appends E6 BC A2 (漢).
+void appendUtf8(char32_t c, std::string& out);
+
 // True when `bytes` are UTF-8 throughout.
 bool isUtf8(std::string_view bytes);
 
