@@ -238,7 +238,6 @@ TEST(AozoraRuby, AutomaticAnnotation) {
 }
 
 TEST(AozoraRuby, CurrentMarkupSet) {
-  const ConverterSettings settings = testing::settingsFrom({"-)"});
   struct MarkupCase {
     const char* text;
     Notation expected;
@@ -252,13 +251,7 @@ TEST(AozoraRuby, CurrentMarkupSet) {
       {"下人《げにん", Notation::html},
   };
   for (const MarkupCase& c : cases) {
-    const std::string text = sj(c.text);
-    auto store = std::make_unique<store::RubyStore>();
-    text::StringSink sink;
-    text::Output out(sink);
-    Converter cv(settings, *store, text::TextView(text), out);
-    scanText(cv);
-    EXPECT_EQ(cv.currentMarkupSet, c.expected) << c.text;
+    EXPECT_EQ(testing::convert(sj(c.text), {"-)"}).latestNotation, c.expected) << c.text;
   }
 }
 

@@ -290,14 +290,7 @@ TEST(HtmlRubyElement, Rules) {
 }
 
 TEST(HtmlRubyElement, LatestNotation) {
-  const ConverterSettings settings;
-  const std::string text = sj("<!R>漢（かん）<ruby>字<rt>じ</rt></ruby>");
-  auto store = std::make_unique<store::RubyStore>();
-  text::StringSink sink;
-  text::Output out(sink);
-  Converter cv(settings, *store, text::TextView(text), out);
-  scanText(cv);
-  EXPECT_EQ(cv.currentMarkupSet, Notation::html);
+  EXPECT_EQ(testing::convert(sj("<!R>漢（かん）<ruby>字<rt>じ</rt></ruby>")).latestNotation, Notation::html);
 }
 
 // Which reader takes a "<ruby": the fixed-form test itself.

@@ -216,7 +216,6 @@ TEST(RubyReader, CutAtEveryOffset) {
 }
 
 TEST(RubyReader, CurrentMarkupSetFollowsTheLatestRuby) {
-  const ConverterSettings settings;
   struct Case {
     const char* text;
     Notation expected;
@@ -229,15 +228,7 @@ TEST(RubyReader, CurrentMarkupSetFollowsTheLatestRuby) {
       {"<!R>本（・・・）", Notation::paren},
       {"<!R>漢字", Notation::paren},
   };
-  for (const Case& c : cases) {
-    const std::string text = sj(c.text);
-    auto store = std::make_unique<store::RubyStore>();
-    text::StringSink sink;
-    text::Output out(sink);
-    Converter cv(settings, *store, text::TextView(text), out);
-    scanText(cv);
-    EXPECT_EQ(cv.currentMarkupSet, c.expected) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(testing::convert(sj(c.text)).latestNotation, c.expected) << c.text;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 Conversion run(text::TextView text, const ConverterSettings& settings, store::RubyStore& store,
                convert::AnnotationSearch search, convert::StopSearch stopSearch) {
   text::StringSink sink;
+  convert::Notation latest{};
   {
     text::Output out(sink);
     convert::Converter cv(settings, store, text, out);
@@ -25,10 +26,11 @@ Conversion run(text::TextView text, const ConverterSettings& settings, store::Ru
     cv.stopSearch = stopSearch;
     convert::scanText(cv);
     out.flush();
+    latest = cv.currentMarkupSet;
   }
   // Every ruby ends with its entry kept or given up, never half built.
   if (store.building()) ADD_FAILURE() << "an entry was left half built";
-  return {sink.bytes, pairsOf(store)};
+  return {sink.bytes, pairsOf(store), latest};
 }
 
 }  // namespace

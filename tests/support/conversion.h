@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/indexed_search.h"
+#include "convert/markup_set.h"
 #include "convert/stop_search.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
@@ -17,6 +18,8 @@ namespace kanaro::testing {
 struct Conversion {
   std::string output;  // code page 932 bytes
   Pairs pairs;         // entries 0 to newest, as the list file has them
+  // The notation of the latest ruby (what automatic annotation writes under htmlRuby).
+  convert::Notation latestNotation = convert::Notation::html;
 };
 
 // The settings that `options` give, each an option as the command line
