@@ -101,6 +101,20 @@ Decoded decodeUtf8(const std::uint8_t* s, std::size_t size) {
 // How many codes follow the start code with trail byte `trail`.
 int continuationsAfter(std::uint8_t trail) { return areaTrailIndex(trail) < 63 ? 1 : 2; }
 
+// Copies the ASCII byte at s[i] to block[used], or eight at once when the
+// eight bytes from i are all ASCII: ASCII is the same in both encodings.
+inline void copyAscii(const std::uint8_t* s, std::size_t size, std::size_t& i, char* block, std::size_t& used) {
+  std::uint64_t word;
+  if (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0)) {
+    std::memcpy(block + used, &word, 8);
+    used += 8;
+    i += 8;
+  } else {
+    block[used++] = static_cast<char>(s[i]);
+    ++i;
+  }
+}
+
 }  // namespace
 
 void appendUtf8(char32_t c, std::string& out) {
@@ -230,16 +244,7 @@ void Utf8Text::toCp932(std::string_view utf8, std::string& out) {
     const std::uint8_t b = s[i];
     if (used + 8 > sizeof block) drain();
     if (b < 0x80) {
-      // ASCII eight bytes at a time where it can.
-      std::uint64_t word;
-      if (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0)) {
-        std::memcpy(block + used, &word, 8);
-        used += 8;
-        i += 8;
-      } else {
-        block[used++] = static_cast<char>(b);
-        ++i;
-      }
+      copyAscii(s, size, i, block, used);
       continue;
     }
     // Two three-byte characters (kana, kanji) at once, when both are well
@@ -384,15 +389,7 @@ std::size_t Utf8Text::toUtf8(std::string_view cp932, std::string& out, bool fina
     const std::uint8_t b = s[i];
     if (used + 8 > sizeof block) drain();
     if (b < 0x80) {
-      std::uint64_t word;
-      if (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0)) {
-        std::memcpy(block + used, &word, 8);
-        used += 8;
-        i += 8;
-      } else {
-        block[used++] = static_cast<char>(b);
-        ++i;
-      }
+      copyAscii(s, size, i, block, used);
       continue;
     }
     if (i + 1 < size) {
