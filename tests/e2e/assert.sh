@@ -41,7 +41,8 @@ show_bytes() { od -A d -c "$1" | head -n 8 >&2; }
 
 # expect_status EXPECTED WHAT
 expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"
+  # A status that was never set (no run before) is reported, not a shell error.
+  [ "${status:-}" = "$1" ] || fail "$2: exit status ${status:-none}, expected $1"
 }
 
 # expect_same ACTUAL_FILE EXPECTED_FILE WHAT: the two files hold the same bytes.
