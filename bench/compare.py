@@ -106,6 +106,10 @@ def compare(entry, runs, timeout, budget):
     return times, peaks, statuses, cut
 
 
+def spread(values):
+    return f"{min(values):.3f}–{max(values):.3f} s" if values else "—"
+
+
 def mebibytes(kib):
     # A run that was cut off has the peak it had reached.
     return f"{kib / 1024:.1f} MiB" if kib else "—"
@@ -136,9 +140,10 @@ def main():
     say(f"Machine: {os.cpu_count()} cores ({cpu_model()}); load average at start {load()}")
     say(f"Runs per command: up to {args.runs}, A and B in turn; time-out {args.timeout:.0f} s per run")
     say()
-    say("| comparison | A | B | A median | B median | A / B | goal | A peak | B peak | runs |")
-    say("|---|---|---|---|---|---|---|---|---|---|")
+    say("| comparison | A | B | A median | B median | A / B | goal | A min–max | B min–max | A peak | B peak | runs |")
+    say("|---|---|---|---|---|---|---|---|---|---|---|---|")
     notes = []
+    memory_notes = []
     for n, entry in enumerate(pairs["comparisons"], 1):
         times, peaks, statuses, cut = compare(entry, args.runs, args.timeout, args.budget)
         goal = entry.get("goal")
@@ -151,7 +156,7 @@ def main():
             # A cut-off A still bounds the ratio from below.
             bound = f"> {args.timeout / statistics.median(times['b']):.1f}" if cut == "a" and times["b"] else "—"
             say(f"| {entry['name']} | [{n}a] | [{n}b] | {shown.get('a', '—')} | {shown.get('b', '—')} | {bound} | {goal_text} "
-                f"| {mebibytes(peaks['a'])} | {mebibytes(peaks['b'])} "
+                f"| {spread(times['a'])} | {spread(times['b'])} | {mebibytes(peaks['a'])} | {mebibytes(peaks['b'])} "
                 f"| {len(times['a'])}/{len(times['b'])} |")
         else:
             a = statistics.median(times["a"])
@@ -159,12 +164,23 @@ def main():
             ratio = a / b
             verdict = "" if goal is None else (" (met)" if ratio <= goal else " (not met)")
             say(f"| {entry['name']} | [{n}a] | [{n}b] | {seconds(a)} | {seconds(b)} | {ratio:.2f}{verdict} | {goal_text} "
-                f"| {mebibytes(peaks['a'])} | {mebibytes(peaks['b'])} | {len(times['a'])} |")
+                f"| {spread(times['a'])} | {spread(times['b'])} | {mebibytes(peaks['a'])} | {mebibytes(peaks['b'])} | {len(times['a'])} |")
+        over = entry.get("peak_over_input_mib")
+        if over is not None and peaks["a"]:
+            # A peak-memory goal: at most the input's size plus a margin.
+            input_mib = os.path.getsize(entry["a"]["stdin"]) / 2**20
+            extra = peaks["a"] / 1024 - input_mib
+            memory_notes.append(f"[{n}a] peak {peaks['a'] / 1024:.1f} MiB = input {input_mib:.1f} MiB + {extra:.1f} MiB "
+                                f"(goal: input + ≤ {over:g} MiB){' (met)' if extra <= over else ' (not met)'}")
         for side in ("a", "b"):
             notes.append(f"[{n}{side}] `{shell_form(entry[side])}`"
                          + (f" (exit status {', '.join(map(str, sorted(statuses[side])))})"
                             if statuses[side] - {0} else ""))
     say()
+    for note in memory_notes:
+        say(f"Peak memory: {note}")
+    if memory_notes:
+        say()
     say("Commands (from the repository's top folder; each run under `/usr/bin/time -v`):")
     say()
     for note in notes:

@@ -76,16 +76,16 @@ python3 -c 'import sys; t = open(sys.argv[1], "rb").read(30720); open(sys.argv[2
 # The pairs to time: A is the first command, B the second; the ratio is A / B.
 cat > "$results/pairs.json" <<JSON
 {"comparisons": [
-  {"name": "plain run, default options, vs iconv (20 MiB)", "goal": 1.0,
+  {"name": "plain run, default options, vs iconv (20 MiB)", "goal": 0.23,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"},
    "b": {"argv": ["iconv", "-f", "CP932", "-t", "UTF-8"], "stdin": "$inputs/text-20m.txt"}},
-  {"name": "-8 on the UTF-8 form vs the code page 932 form, default options (20 MiB)", "goal": 1.5,
+  {"name": "-8 on the UTF-8 form vs the code page 932 form, default options (20 MiB)", "goal": 1.3,
    "a": {"argv": ["$pipe", "-8"], "stdin": "$inputs/text-20m.utf8.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
   {"name": "iconv UTF-8 to CP932 (the step -8 saves on the way in) vs kanaro-pipe (20 MiB)", "goal": null,
    "a": {"argv": ["iconv", "-f", "UTF-8", "-t", "CP932"], "stdin": "$inputs/text-20m.utf8.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
-  {"name": "-D with the 100,000-pair dictionary vs -D alone ($(basename "$annotate_text"))", "goal": 1.5,
+  {"name": "-D with the 100,000-pair dictionary vs -D alone ($(basename "$annotate_text"))", "goal": 1.15, "peak_over_input_mib": 16,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
    "b": {"argv": ["$pipe", "-D"], "stdin": "$annotate_text"}},
   {"name": "-D vs the plain run ($(basename "$annotate_text"))", "goal": 2.5,
@@ -103,7 +103,7 @@ cat > "$results/pairs.json" <<JSON
   {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
    "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
-  {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.5,
+  {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.2,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/html5-4m.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}},
   {"name": "-) on a text of 《》 rubies vs the defaults on a text of paren and HTML rubies (1 MiB)", "goal": null,
