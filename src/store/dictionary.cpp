@@ -1,6 +1,7 @@
 #include "store/dictionary.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,39 +12,18 @@ namespace {
 constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 
-// Reads a stream byte by byte through a block buffer, or bytes held in
-// memory; a read error ends it like the end of the file.
+// Reads bytes held in memory one at a time; past the end it gives EOF.
 class ByteReader {
  public:
-  explicit ByteReader(std::FILE* file) : file_(file) {}
   explicit ByteReader(std::string_view bytes)
-      : file_(nullptr), held_(reinterpret_cast<const std::uint8_t*>(bytes.data())), filled_(bytes.size()) {}
-  int next() {
-    if (at_ == filled_) {
-      if (held_ != nullptr) return EOF;
-      filled_ = file_ ? std::fread(block_.data(), 1, block_.size(), file_) : 0;
-      at_ = 0;
-      if (filled_ == 0) return EOF;
-    }
-    return held_ != nullptr ? held_[at_++] : block_[at_++];
-  }
+      : held_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
+  int next() { return at_ < size_ ? held_[at_++] : EOF; }
 
  private:
-  std::FILE* file_;
-  const std::uint8_t* held_ = nullptr;
-  std::array<std::uint8_t, 1 << 16> block_{};
-  std::size_t filled_ = 0;
+  const std::uint8_t* held_;
+  std::size_t size_;
   std::size_t at_ = 0;
 };
-
-// All of a stream's bytes; a read error ends them like the end of the file.
-std::string allBytes(std::FILE* file) {
-  std::string bytes;
-  std::array<char, 1 << 16> block;
-  std::size_t count;
-  while (file && (count = std::fread(block.data(), 1, block.size(), file)) > 0) bytes.append(block.data(), count);
-  return bytes;
-}
 
 // Splits the stored line that begins at `start` and ends before the zero
 // byte at `end`. False when it holds no space.
@@ -60,13 +40,13 @@ bool splitLine(RubyStore& store, std::size_t start, std::size_t end, RubyEntry& 
   return true;
 }
 
-}  // namespace
-
-namespace {
-
-void loadLines(RubyStore& store, ByteReader& in) {
+// The lines of `in`, a byte at a time through the store, as far as its
+// end. With `lineStart` its first byte begins a line (a zero byte there
+// does not end the file).
+void loadLines(RubyStore& store, ByteReader& in, bool lineStart) {
   int c = in.next();
-  while (c != 0) {
+  while (lineStart || c != 0) {
+    lineStart = false;
     while (c == kCr || c == kLf) c = in.next();
     if (c == EOF) break;
 
@@ -91,26 +71,116 @@ void loadLines(RubyStore& store, ByteReader& in) {
     if (c == EOF) break;
     c = in.next();
   }
-  store.endDictionary();
+}
+
+// The first CR or LF at or after `from`, or the end: the next of each is
+// remembered, so that every byte is looked at once however the lines end.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view bytes) : bytes_(bytes), nextCr_(find('\r', 0)), nextLf_(find('\n', 0)) {}
+  std::size_t from(std::size_t at) {
+    if (nextCr_ < at) nextCr_ = find('\r', at);
+    if (nextLf_ < at) nextLf_ = find('\n', at);
+    return std::min(nextCr_, nextLf_);
+  }
+
+ private:
+  std::size_t find(char c, std::size_t at) const {
+    if (at >= bytes_.size()) return bytes_.size();
+    const void* found = std::memchr(bytes_.data() + at, c, bytes_.size() - at);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data()) : bytes_.size();
+  }
+  std::string_view bytes_;
+  std::size_t nextCr_;
+  std::size_t nextLf_;
+};
+
+// The lines of `bytes`, each stored whole in one step and split where it
+// lies, while the table has a free slot and the line fits well inside the
+// pool; the rest, near those limits, byte by byte as loadLines does, which
+// settles them. Both give the same table and pool.
+void loadHeldLines(RubyStore& store, std::string_view bytes) {
+  StringPool& pool = store.pool();
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t size = bytes.size();
+  LineEnds ends(bytes);
+  std::size_t at = 0;
+  while (!(at < size && data[at] == 0)) {
+    while (at < size && (data[at] == kCr || data[at] == kLf)) ++at;
+    if (at == size) return;
+    const std::size_t end = ends.from(at);
+    const std::size_t length = end - at;
+    const std::size_t start = pool.position();
+    if (store.newest() >= RubyStore::kLastSlot || start >= StringPool::kLimit ||
+        length >= StringPool::kStorage - start) {
+      ByteReader rest(bytes.substr(at));
+      loadLines(store, rest, true);
+      return;
+    }
+    store.beginEntry();
+    pool.append(data + at, length);
+    pool.captureByte(0);
+    const std::uint8_t* line = data + at;
+    std::size_t lastSpace = length;
+    while (lastSpace > 0 && line[lastSpace - 1] != ' ') --lastSpace;
+    if (lastSpace == 0) {
+      store.dropLastEntry();
+    } else {
+      --lastSpace;
+      std::size_t firstSpace = lastSpace;
+      while (firstSpace > 0 && line[firstSpace - 1] == ' ') --firstSpace;
+      pool.storeAt(start + firstSpace, 0);
+      store.setCurrentReading(start + lastSpace + 1);
+      store.keepEntry();
+    }
+    if (end == size) return;
+    at = end + 1;
+  }
 }
 
 }  // namespace
 
+std::string dictionaryText(std::FILE* file, text::Utf8Text* utf8) {
+  std::string bytes;
+  std::size_t filled = 0;
+  // A file that can tell its size is read in one go.
+  std::size_t room = std::size_t{1} << 16;
+  if (file != nullptr) {
+    const long here = std::ftell(file);
+    if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+      const long end = std::ftell(file);
+      if (std::fseek(file, here, SEEK_SET) != 0) return {};
+      if (end > here) room = static_cast<std::size_t>(end - here) + 1;
+    }
+  }
+  bytes.resize(room);
+  std::size_t count;
+  while (file && (count = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file)) > 0) {
+    filled += count;
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
+  if (utf8 == nullptr) return bytes;
+  std::string_view text = bytes;
+  if (text.substr(0, text::kByteOrderMark.size()) == text::kByteOrderMark) {
+    text.remove_prefix(text::kByteOrderMark.size());
+  }
+  return utf8->toCp932(text);
+}
+
+void loadDictionaryText(RubyStore& store, std::string_view text) {
+  loadHeldLines(store, text);
+  store.endDictionary();
+}
+
+void loadDictionaryByteByByte(RubyStore& store, std::string_view text) {
+  ByteReader in(text);
+  loadLines(store, in, false);
+  store.endDictionary();
+}
+
 void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
-  if (utf8 == nullptr) {
-    ByteReader in(file);
-    loadLines(store, in);
-    return;
-  }
-  std::string_view bytes;
-  const std::string whole = allBytes(file);
-  bytes = whole;
-  if (bytes.substr(0, text::kByteOrderMark.size()) == text::kByteOrderMark) {
-    bytes.remove_prefix(text::kByteOrderMark.size());
-  }
-  const std::string cp932 = utf8->toCp932(bytes);
-  ByteReader in(cp932);
-  loadLines(store, in);
+  loadDictionaryText(store, dictionaryText(file, utf8));
 }
 
 bool loadDictionary(RubyStore& store, const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "store/ruby_store.h"
 #include "text/output.h"
@@ -20,6 +21,15 @@ namespace kanaro::store {
 // taken in their code page 932 form.
 // Example: the line "漢字 かんじ" gives the pair (漢字, かんじ).
 void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nullptr);
+
+// The two steps of that load. dictionaryText gives the bytes the pairs
+// are read from: all of the stream's or, with `utf8`, their code page 932
+// form. loadDictionaryText reads the pairs from them.
+std::string dictionaryText(std::FILE* file, text::Utf8Text* utf8 = nullptr);
+void loadDictionaryText(RubyStore& store, std::string_view text);
+// The same load, each byte taken through the store one at a time: the
+// reference the quicker load is checked against.
+void loadDictionaryByteByByte(RubyStore& store, std::string_view text);
 
 // Opens `path` and loads it; false when it cannot be opened (a folder
 // cannot be opened either), and then nothing counts as read.

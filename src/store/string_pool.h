@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -44,6 +45,17 @@ class StringPool {
       dropped_ = true;
     }
     ++position_;
+  }
+
+  // Stores `length` bytes as captureByte would, one block at a time where
+  // they fit in the storage.
+  void append(const std::uint8_t* bytes, std::size_t length) {
+    if (length <= kStorage && position_ <= kStorage - length) {
+      std::memcpy(storage_.get() + position_, bytes, length);
+      position_ += length;
+      return;
+    }
+    for (std::size_t i = 0; i < length; ++i) captureByte(bytes[i]);
   }
 
   // Overwrites an already stored byte (the dictionary's base terminator).
