@@ -138,6 +138,35 @@ void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
   }
 }
 
+std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record> records, std::int32_t newest) {
+  if (records.empty() || records.size() > kNoNode || newest < -1) return nullptr;
+  const auto count = static_cast<std::uint32_t>(records.size());
+  // Every node but the root has one parent: the children's ranges do not
+  // overlap, and together they are every node but the root.
+  std::vector<bool> parented(count, false);
+  std::uint64_t children = 0;
+  for (std::uint32_t at = 0; at < count; ++at) {
+    const Record& record = records[at];
+    if (record.newest < -1 || record.newest > newest || record.childCount > 256) return nullptr;
+    if (record.childCount == 0) continue;
+    if (record.firstChild <= at || record.firstChild > count || record.childCount > count - record.firstChild) {
+      return nullptr;
+    }
+    for (std::uint32_t child = record.firstChild; child < record.firstChild + record.childCount; ++child) {
+      if (parented[child]) return nullptr;
+      parented[child] = true;
+      if (child > record.firstChild && records[child].byte <= records[child - 1].byte) return nullptr;
+    }
+    children += record.childCount;
+  }
+  if (children != count - 1 || records[kRoot].byte != 0) return nullptr;
+  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
+  index->nodes_ = std::move(records);
+  index->newest_ = newest;
+  index->fillDirectTables();
+  return index;
+}
+
 void DictionaryIndex::fillDirectTables() {
   const Record& root = nodes_[kRoot];
   for (Node one = root.firstChild; one < root.firstChild + root.childCount; ++one) {

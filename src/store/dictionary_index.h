@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -68,16 +69,27 @@ class DictionaryIndex {
   // Nodes, the root included.
   std::size_t nodeCount() const { return nodes_.size(); }
 
- private:
-  // Up to this many children are searched one by one, more by halves.
-  static constexpr std::uint32_t kScanLimit = 8;
-
+  // A node as it is laid out: what a cache of the index keeps.
   struct Record {
     std::uint32_t firstChild = 0;
     std::int32_t newest = -1;
     std::uint16_t childCount = 0;  // at most 256
     std::uint8_t byte = 0;         // the byte that leads here from the parent
+    bool operator==(const Record&) const = default;
   };
+  // The nodes, the root first.
+  std::span<const Record> records() const { return nodes_; }
+  // The index that `records` (as records() gave them) lay out, entries 0 to
+  // `newest` indexed; null unless they form a trie as the constructor lays
+  // one out: every child after its parent and within the nodes, each node
+  // but the root the child of exactly one, children in rising byte order,
+  // every entry within 0 to newest. A cache's records are checked so
+  // before any walk may follow them.
+  static std::unique_ptr<DictionaryIndex> fromRecords(std::vector<Record> records, std::int32_t newest);
+
+ private:
+  // Up to this many children are searched one by one, more by halves.
+  static constexpr std::uint32_t kScanLimit = 8;
 
   // A base with its entry number. Its first eight bytes, read as one
   // number, settle most comparisons without reading the base itself.

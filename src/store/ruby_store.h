@@ -100,6 +100,18 @@ class RubyStore {
   const DictionaryIndex& dictionaryIndex() const;
   const BaseIndex& baseIndex() const;
 
+  // The index of the dictionary's entries that stay, as dictionaryIndex()
+  // would build it, made ahead (read from a cache of it). Taken at the
+  // first call of either index when it indexes exactly the entries that
+  // would be indexed then; else the index is built as usual.
+  void offerDictionaryIndex(std::unique_ptr<DictionaryIndex> index) { offered_ = std::move(index); }
+  // The newest entry the dictionary's index holds once built: the
+  // dictionary's last entry, or the one below the last slot; -1 without a
+  // dictionary.
+  std::int32_t dictionaryIndexNewest() const;
+  // The dictionary's index when one was built or taken, else null.
+  const DictionaryIndex* dictionaryIndexIfBuilt() const { return dictionaryIndex_.get(); }
+
  private:
   enum class Building { none, slot, scratch };
   static constexpr std::size_t kScratch = kLastSlot + 1;
@@ -126,6 +138,7 @@ class RubyStore {
   // A cache of what the table holds, hence mutable: see baseIndex().
   mutable std::unique_ptr<DictionaryIndex> dictionaryIndex_;
   mutable std::unique_ptr<BaseIndex> index_;
+  mutable std::unique_ptr<DictionaryIndex> offered_;
 };
 
 }  // namespace kanaro::store
