@@ -22,9 +22,7 @@ class ReplacementSink : public text::ByteSink {
 
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
                                              store::RubyStore& store, text::Utf8Text* utf8) {
-  const std::string text = store::dictionaryText(file, utf8);
-  store::loadDictionaryText(store, text);
-  DictionaryCacheState state{store::indexCacheKey(text), false};
+  DictionaryCacheState state{store::loadDictionary(store, file, utf8), false};
   if (std::FILE* cache = platform.openDictionaryCache(path)) {
     std::unique_ptr<store::DictionaryIndex> index =
         store::readIndexCache(cache, state.key, store.dictionaryIndexNewest());

@@ -1,8 +1,11 @@
 #include "store/dictionary.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -95,14 +98,38 @@ class LineEnds {
   std::size_t nextLf_;
 };
 
-// The lines of `bytes`, each stored whole in one step and split where it
-// lies, while the table has a free slot and the line fits well inside the
-// pool; the rest, near those limits, byte by byte as loadLines does, which
-// settles them. Both give the same table and pool.
-void loadHeldLines(RubyStore& store, std::string_view bytes) {
+// Where the last space of the `length` bytes at `line` is; `length` when
+// there is none. Eight bytes are looked at in one step where the machine
+// keeps the last of them in the word's top byte.
+std::size_t lastSpaceOf(const std::uint8_t* line, std::size_t length) {
+  std::size_t end = length;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; end >= 8; end -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line + end - 8, 8);
+      // A byte of `spaces` has its top bit set where the word holds ' ',
+      // with no carry between bytes.
+      const std::uint64_t zeroWhereSpace = word ^ 0x2020202020202020ull;
+      const std::uint64_t spaces = ~(((zeroWhereSpace & kLow7) + kLow7) | zeroWhereSpace | kLow7);
+      if (spaces != 0) return end - 8 + static_cast<std::size_t>((63 - std::countl_zero(spaces)) / 8);
+    }
+  }
+  while (end > 0) {
+    if (line[--end] == ' ') return end;
+  }
+  return length;
+}
+
+// The lines of the `size` bytes at `data`, each stored whole in one step
+// and split, while the table has a free slot and the line fits well inside
+// the pool; the rest, near those limits, byte by byte as loadLines does,
+// which settles them. Both give the same table and pool. The bytes may lie
+// in the pool itself, from its position on: each line is looked at before
+// it is moved, and no line is ever stored beyond the bytes read so far.
+void loadHeldLines(RubyStore& store, const std::uint8_t* data, std::size_t size) {
   StringPool& pool = store.pool();
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t size = bytes.size();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   LineEnds ends(bytes);
   std::size_t at = 0;
   while (!(at < size && data[at] == 0)) {
@@ -117,18 +144,16 @@ void loadHeldLines(RubyStore& store, std::string_view bytes) {
       loadLines(store, rest, true);
       return;
     }
-    store.beginEntry();
-    pool.append(data + at, length);
-    pool.captureByte(0);
     const std::uint8_t* line = data + at;
-    std::size_t lastSpace = length;
-    while (lastSpace > 0 && line[lastSpace - 1] != ' ') --lastSpace;
-    if (lastSpace == 0) {
+    const std::size_t lastSpace = lastSpaceOf(line, length);
+    std::size_t firstSpace = lastSpace;
+    while (firstSpace > 0 && firstSpace < length && line[firstSpace - 1] == ' ') --firstSpace;
+    store.beginEntry();
+    pool.append(line, length);
+    pool.captureByte(0);
+    if (lastSpace == length) {
       store.dropLastEntry();
     } else {
-      --lastSpace;
-      std::size_t firstSpace = lastSpace;
-      while (firstSpace > 0 && line[firstSpace - 1] == ' ') --firstSpace;
       pool.storeAt(start + firstSpace, 0);
       store.setCurrentReading(start + lastSpace + 1);
       store.keepEntry();
@@ -138,28 +163,19 @@ void loadHeldLines(RubyStore& store, std::string_view bytes) {
   }
 }
 
+// Appends the rest of the stream; a read error ends it like the end of
+// the file.
+void appendRest(std::FILE* file, std::string& bytes) {
+  std::array<char, 1 << 16> block;
+  std::size_t count;
+  while (file && (count = std::fread(block.data(), 1, block.size(), file)) > 0) bytes.append(block.data(), count);
+}
+
 }  // namespace
 
 std::string dictionaryText(std::FILE* file, text::Utf8Text* utf8) {
   std::string bytes;
-  std::size_t filled = 0;
-  // A file that can tell its size is read in one go.
-  std::size_t room = std::size_t{1} << 16;
-  if (file != nullptr) {
-    const long here = std::ftell(file);
-    if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
-      const long end = std::ftell(file);
-      if (std::fseek(file, here, SEEK_SET) != 0) return {};
-      if (end > here) room = static_cast<std::size_t>(end - here) + 1;
-    }
-  }
-  bytes.resize(room);
-  std::size_t count;
-  while (file && (count = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file)) > 0) {
-    filled += count;
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-  }
-  bytes.resize(filled);
+  appendRest(file, bytes);
   if (utf8 == nullptr) return bytes;
   std::string_view text = bytes;
   if (text.substr(0, text::kByteOrderMark.size()) == text::kByteOrderMark) {
@@ -169,7 +185,7 @@ std::string dictionaryText(std::FILE* file, text::Utf8Text* utf8) {
 }
 
 void loadDictionaryText(RubyStore& store, std::string_view text) {
-  loadHeldLines(store, text);
+  loadHeldLines(store, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   store.endDictionary();
 }
 
@@ -179,8 +195,29 @@ void loadDictionaryByteByByte(RubyStore& store, std::string_view text) {
   store.endDictionary();
 }
 
-void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
-  loadDictionaryText(store, dictionaryText(file, utf8));
+IndexCacheKey loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
+  // A code page 932 file that fits is read straight into the pool, where
+  // its lines are then stored in place; the last one's zero byte needs
+  // one byte more.
+  StringPool& pool = store.pool();
+  const std::span<std::uint8_t> unused = pool.unusedStorage();
+  if (utf8 == nullptr && unused.size() > 1) {
+    const std::size_t room = unused.size() - 1;
+    const std::size_t filled = file ? std::fread(unused.data(), 1, room, file) : 0;
+    if (filled < room) {
+      const IndexCacheKey key = indexCacheKey(std::string_view(reinterpret_cast<const char*>(unused.data()), filled));
+      loadHeldLines(store, unused.data(), filled);
+      store.endDictionary();
+      return key;
+    }
+    std::string text(reinterpret_cast<const char*>(unused.data()), filled);
+    appendRest(file, text);
+    loadDictionaryText(store, text);
+    return indexCacheKey(text);
+  }
+  const std::string text = dictionaryText(file, utf8);
+  loadDictionaryText(store, text);
+  return indexCacheKey(text);
 }
 
 bool loadDictionary(RubyStore& store, const std::string& path) {

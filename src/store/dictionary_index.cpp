@@ -143,7 +143,7 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record
   const auto count = static_cast<std::uint32_t>(records.size());
   // Every node but the root has one parent: the children's ranges do not
   // overlap, and together they are every node but the root.
-  std::vector<bool> parented(count, false);
+  std::vector<std::uint8_t> parented(count, 0);
   std::uint64_t children = 0;
   for (std::uint32_t at = 0; at < count; ++at) {
     const Record& record = records[at];
@@ -153,8 +153,8 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record
       return nullptr;
     }
     for (std::uint32_t child = record.firstChild; child < record.firstChild + record.childCount; ++child) {
-      if (parented[child]) return nullptr;
-      parented[child] = true;
+      if (parented[child] != 0) return nullptr;
+      parented[child] = 1;
       if (child > record.firstChild && records[child].byte <= records[child - 1].byte) return nullptr;
     }
     children += record.childCount;

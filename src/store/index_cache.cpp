@@ -1,6 +1,9 @@
 #include "store/index_cache.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +14,10 @@ namespace {
 
 constexpr std::size_t kHeaderSize = kIndexCacheMagic.size() + 8 + 8 + 4 + 4;
 constexpr std::size_t kRecordSize = 12;
+// The file's node layout is the record's own on a little-endian machine.
+static_assert(sizeof(DictionaryIndex::Record) == kRecordSize);
+static_assert(offsetof(DictionaryIndex::Record, firstChild) == 0 && offsetof(DictionaryIndex::Record, newest) == 4 &&
+              offsetof(DictionaryIndex::Record, childCount) == 8 && offsetof(DictionaryIndex::Record, byte) == 10);
 // A store's bases lie in its pool, so its index has at most a node per
 // byte of the pool and the root.
 constexpr std::uint64_t kMostNodes = StringPool::kStorage + 1;
@@ -45,6 +52,16 @@ class Source {
     bytes_.remove_prefix(length);
     return true;
   }
+  // Whether at least `length` bytes are left, as far as can be told
+  // without reading them.
+  bool mayHold(std::uint64_t length) {
+    if (file_ == nullptr) return bytes_.size() >= length;
+    const long here = std::ftell(file_);
+    if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) return true;
+    const long end = std::ftell(file_);
+    const bool seekedBack = std::fseek(file_, here, SEEK_SET) == 0;
+    return seekedBack && (end < here || static_cast<std::uint64_t>(end - here) >= length);
+  }
   bool atEnd() {
     if (file_ == nullptr) return bytes_.empty();
     return std::fgetc(file_) == EOF && !std::ferror(file_);
@@ -64,28 +81,30 @@ std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, 
   const auto indexed = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(field + 16, 4)));
   const std::uint64_t count = getLittle(field + 20, 4);
   if (made != key || indexed != newest || count == 0 || count > kMostNodes) return nullptr;
+  // A count the file cannot hold is not given the memory it names.
+  if (!in.mayHold(count * kRecordSize + 8)) return nullptr;
   ContentHash hash;
   hash.add(header.data(), header.size());
 
-  std::vector<DictionaryIndex::Record> records;
-  records.reserve(static_cast<std::size_t>(count));
-  constexpr std::size_t kBlockRecords = 4096;
-  std::vector<std::uint8_t> block(kBlockRecords * kRecordSize);
-  for (std::uint64_t left = count; left > 0;) {
-    const auto now = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockRecords));
-    if (!in.take(block.data(), now * kRecordSize)) return nullptr;
-    hash.add(block.data(), now * kRecordSize);
-    for (std::size_t i = 0; i < now; ++i) {
-      const std::uint8_t* at = block.data() + i * kRecordSize;
-      if (at[11] != 0) return nullptr;
+  // The nodes are read straight into their place: on a little-endian
+  // machine the file's layout is the records' own; elsewhere each is
+  // decoded where it lies.
+  std::vector<DictionaryIndex::Record> records(static_cast<std::size_t>(count));
+  auto* raw = reinterpret_cast<std::uint8_t*>(records.data());
+  const std::size_t rawSize = records.size() * kRecordSize;
+  if (!in.take(raw, rawSize)) return nullptr;
+  hash.add(raw, rawSize);
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::array<std::uint8_t, kRecordSize> at;
+      std::memcpy(at.data(), raw + i * kRecordSize, kRecordSize);
       DictionaryIndex::Record record;
-      record.firstChild = static_cast<std::uint32_t>(getLittle(at, 4));
-      record.newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(at + 4, 4)));
-      record.childCount = static_cast<std::uint16_t>(getLittle(at + 8, 2));
+      record.firstChild = static_cast<std::uint32_t>(getLittle(at.data(), 4));
+      record.newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(at.data() + 4, 4)));
+      record.childCount = static_cast<std::uint16_t>(getLittle(at.data() + 8, 2));
       record.byte = at[10];
-      records.push_back(record);
+      records[i] = record;
     }
-    left -= now;
   }
   std::array<std::uint8_t, 8> end;
   if (!in.take(end.data(), end.size()) || getLittle(end.data(), 8) != hash.value() || !in.atEnd()) return nullptr;
@@ -94,41 +113,49 @@ std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, 
 
 }  // namespace
 
-// Eight bytes at a time, read in the machine's order (a cache carried to
-// a machine of the other order does not match and is rebuilt there), each
-// word multiplied in; the length and a final mix settle the tail.
-void ContentHash::mix(std::uint64_t word) {
-  state_ ^= word * 0x9E3779B97F4A7C15ull;
-  state_ = ((state_ << 29) | (state_ >> 35)) * 0xBF58476D1CE4E5B9ull;
+// Blocks of four words, each read in the machine's order (a cache carried
+// to a machine of the other order does not match and is rebuilt there),
+// each multiplied into a lane of its own; the tail, padded with zeros, and
+// the length settle the end.
+void ContentHash::mix(const std::uint8_t* block) {
+  for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+    std::uint64_t word;
+    std::memcpy(&word, block + 8 * lane, 8);
+    std::uint64_t state = lanes_[lane] ^ (word * 0x9E3779B97F4A7C15ull);
+    lanes_[lane] = ((state << 29) | (state >> 35)) * 0xBF58476D1CE4E5B9ull;
+  }
 }
 
 void ContentHash::add(const std::uint8_t* bytes, std::size_t length) {
+  if (length == 0) return;
   length_ += length;
-  while (pendingBytes_ != 0 && length != 0) {
-    pending_ |= std::uint64_t{*bytes++} << (8 * pendingBytes_);
-    --length;
-    if (++pendingBytes_ == 8) {
-      mix(pending_);
-      pending_ = 0;
-      pendingBytes_ = 0;
-    }
+  if (pendingBytes_ != 0) {
+    const std::size_t taken = std::min(length, kBlock - pendingBytes_);
+    std::memcpy(pending_.data() + pendingBytes_, bytes, taken);
+    pendingBytes_ += taken;
+    bytes += taken;
+    length -= taken;
+    if (pendingBytes_ < kBlock) return;
+    mix(pending_.data());
+    pendingBytes_ = 0;
   }
-  for (; length >= 8; bytes += 8, length -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    mix(word);
-  }
-  for (std::size_t i = 0; i < length; ++i) pending_ |= std::uint64_t{bytes[i]} << (8 * pendingBytes_++);
+  for (; length >= kBlock; bytes += kBlock, length -= kBlock) mix(bytes);
+  std::memcpy(pending_.data(), bytes, length);
+  pendingBytes_ = length;
 }
 
 std::uint64_t ContentHash::value() const {
   ContentHash last = *this;
-  last.mix(last.pending_);
-  last.mix(last.length_);
-  std::uint64_t h = last.state_;
-  h ^= h >> 31;
-  h *= 0x94D049BB133111EBull;
+  std::fill(last.pending_.begin() + static_cast<std::ptrdiff_t>(last.pendingBytes_), last.pending_.end(), 0);
+  last.mix(last.pending_.data());
+  std::uint64_t h = length_;
+  for (const std::uint64_t lane : last.lanes_) {
+    h = (h ^ lane) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+  }
   h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
   return h;
 }
 

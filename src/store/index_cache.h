@@ -14,6 +14,7 @@
 //   u64 the hash of every byte before it
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -36,10 +37,12 @@ class ContentHash {
   std::uint64_t value() const;
 
  private:
-  void mix(std::uint64_t word);
-  std::uint64_t state_ = 0x6B616E61726F2121;  // "kanaro!!"
-  std::uint64_t pending_ = 0;
-  unsigned pendingBytes_ = 0;
+  static constexpr std::size_t kBlock = 32;
+  void mix(const std::uint8_t* block);
+  // Four words mixed side by side, so that they need not wait for each other.
+  std::array<std::uint64_t, 4> lanes_{0x6B616E61726F2121, 0x243F6A8885A308D3, 0x13198A2E03707344, 0xA4093822299F31D0};
+  std::array<std::uint8_t, kBlock> pending_{};
+  std::size_t pendingBytes_ = 0;
   std::uint64_t length_ = 0;
 };
 

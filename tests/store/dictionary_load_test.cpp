@@ -12,6 +12,7 @@
 
 #include "store/dictionary.h"
 #include "support/entries.h"
+#include "support/scratch_stream.h"
 #include "support/sjis.h"
 
 namespace kanaro::store {
@@ -83,6 +84,10 @@ TEST(QuickDictionaryLoad, MatchesTheByteByByteLoadAtTheStoresLimits) {
       {"lines around the pool's limit", aroundTheLimit},
       {"a line longer than the pool", std::string(StringPool::kStorage + 1000, 'x') + " y\r\n" + sj("漢字 かんじ")},
       {"a line that ends at the storage's end", std::string(StringPool::kStorage - 3, 'x') + " y\nz w"},
+      {"a file that fills the storage but its last byte", std::string(StringPool::kStorage - 4, 'x') + " y"},
+      {"a file that fills the storage", std::string(StringPool::kStorage - 3, 'x') + " y"},
+      {"a file larger than the storage",
+       std::string(StringPool::kStorage / 2, 'x') + " y\n" + std::string(StringPool::kStorage / 2, 'z') + " w\nv u\n"},
   };
   for (const auto& c : cases) expectSameLoad(c.file, c.name);
 }
