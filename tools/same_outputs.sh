@@ -2,8 +2,10 @@
 # Checks that a change left every output as it was: builds kanaro-pipe at a
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
-# current build under ten option sets, and compares the output, the list
-# file and the exit status of each pair of runs byte for byte.
+# current build under eleven option sets, and compares the output, the list
+# file and the exit status of each pair of runs byte for byte. A run that
+# reads the dictionary is made twice on the current build: without the
+# dictionary's index cache (which it then writes) and with it.
 #
 # Usage: tools/same_outputs.sh REFERENCE [EXTRA_INPUT...]
 #   REFERENCE    a commit (e.g. HEAD~3, main, a tag)
@@ -42,8 +44,9 @@ cmake --build --preset default --target kanaro-pipe >/dev/null
 ref_pipe=$(realpath "$ref_tree/build/kanaro-pipe")
 new_pipe=$(realpath build/default/kanaro-pipe)
 dict=$(realpath "$inputs/dic.txt")
+dict_cache=$(dirname "$dict")/.$(basename "$dict").kanaro-index
 
-# Ten option sets; "@list" stands for a list file of the run's own.
+# Eleven option sets; "@list" stands for a list file of the run's own.
 # Compared: standard output and error, the exit status and the list file.
 option_sets=(
   ""
@@ -56,17 +59,21 @@ option_sets=(
   "-( -{ -# -[ -$ -@"
   "-T -C -2 -F -Z5"
   "-D -G -N -K -L@list"
+  "-D -I$dict -L@list"
 )
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+passed=0 failed=0 cached_runs=0
 for text in "${texts[@]}"; do
   for set in "${option_sets[@]}"; do
-    for side in ref new; do
+    sides=(ref new)
+    [[ "$set" == *-I* ]] && sides+=(cached)
+    rm -f "$dict_cache"
+    for side in "${sides[@]}"; do
       mkdir -p "$work/$side"
       rm -f "$work/$side"/*
-      pipe=$ref_pipe; [ "$side" = new ] && pipe=$new_pipe
+      pipe=$ref_pipe; [ "$side" != ref ] && pipe=$new_pipe
       read -r -a args <<<"${set//@list/$work/$side/list.txt}"
       status=0
       "$pipe" "${args[@]}" <"$text" >"$work/$side/out.txt" 2>"$work/$side/err.txt" || status=$?
@@ -74,13 +81,21 @@ for text in "${texts[@]}"; do
       # The lock file beside the list file holds nothing.
       rm -f "$work/$side"/*.lock
     done
-    if diff -rq "$work/ref" "$work/new" >/dev/null; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "differs: $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/new" | tr '\n' ' ')"
-    fi
+    for side in "${sides[@]:1}"; do
+      if diff -rq "$work/ref" "$work/$side" >/dev/null; then
+        passed=$((passed + 1))
+      else
+        failed=$((failed + 1))
+        echo "differs ($side): $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/$side" | tr '\n' ' ')"
+      fi
+    done
+    # A run that never searched the dictionary builds no index to keep.
+    if [ "${#sides[@]}" -eq 3 ] && [ -s "$dict_cache" ]; then cached_runs=$((cached_runs + 1)); fi
   done
 done
-echo "$passed passed, $failed failed"
+if [ "$cached_runs" -eq 0 ]; then
+  failed=$((failed + 1))
+  echo "no run wrote the dictionary's index cache"
+fi
+echo "$passed passed, $failed failed ($cached_runs runs with the index cache)"
 [ "$failed" -eq 0 ]

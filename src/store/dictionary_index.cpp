@@ -10,7 +10,7 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
       newest_(static_cast<std::int32_t>(bases.size()) - 1),
       depth1_(std::size_t{1} << 8, kNoNode),
       depth2_(std::size_t{1} << 16, kNoNode) {
-  layOut(sortBases(bases));
+  layOut(bases, sortBases(bases));
   fillDirectTables();
 }
 
@@ -33,7 +33,7 @@ std::vector<DictionaryIndex::SortedBase> DictionaryIndex::sortBases(std::span<co
       head = (head << 8) | b;
       ++counts[k][b];
     }
-    items.push_back(SortedBase{head, bases[i], static_cast<std::int32_t>(i)});
+    items.push_back(SortedBase{head, static_cast<std::int32_t>(i)});
   }
   std::vector<SortedBase> scratch(items.size());
   for (std::size_t k = 8; k-- > 0;) {
@@ -49,12 +49,13 @@ std::vector<DictionaryIndex::SortedBase> DictionaryIndex::sortBases(std::span<co
     for (const SortedBase& item : items) scratch[start[static_cast<std::uint8_t>(item.head >> shift)]++] = item;
     items.swap(scratch);
   }
-  const auto byRest = [](const SortedBase& a, const SortedBase& b) { return a.base < b.base; };
+  const auto baseOf = [&](const SortedBase& item) { return bases[static_cast<std::size_t>(item.entry)]; };
+  const auto byRest = [&](const SortedBase& a, const SortedBase& b) { return baseOf(a) < baseOf(b); };
   for (std::size_t low = 0; low < items.size();) {
     std::size_t high = low + 1;
     bool differ = false;
     for (; high < items.size() && items[high].head == items[low].head; ++high)
-      differ |= items[high].base != items[low].base;
+      differ |= baseOf(items[high]) != baseOf(items[low]);
     if (differ) {
       std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(low),
                        items.begin() + static_cast<std::ptrdiff_t>(high), byRest);
@@ -64,16 +65,16 @@ std::vector<DictionaryIndex::SortedBase> DictionaryIndex::sortBases(std::span<co
   return items;
 }
 
-void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
-  const auto baseOf = [&](std::uint32_t at) { return items[at].base; };
+void DictionaryIndex::layOut(std::span<const std::string_view> bases, const std::vector<SortedBase>& items) {
+  const auto baseOf = [&](std::uint32_t at) { return bases[static_cast<std::size_t>(items[at].entry)]; };
   // Each base needs a node for every byte after the part it shares with
   // the base before it in sorted order: all nodes are had at once.
   std::size_t nodes = nodes_.size();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string_view base = items[i].base;
+    const std::string_view base = baseOf(static_cast<std::uint32_t>(i));
     std::size_t shared = 0;
     if (i > 0) {
-      const std::string_view before = items[i - 1].base;
+      const std::string_view before = baseOf(static_cast<std::uint32_t>(i - 1));
       const std::size_t most = std::min(base.size(), before.size());
       while (shared < most && base[shared] == before[shared]) ++shared;
     }
@@ -83,7 +84,7 @@ void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
   // Byte `depth` of a base that has it.
   const auto byteOf = [&](std::uint32_t at, std::size_t depth) {
     return depth < 8 ? static_cast<std::uint8_t>(items[at].head >> (56 - 8 * depth))
-                     : static_cast<std::uint8_t>(items[at].base[depth]);
+                     : static_cast<std::uint8_t>(baseOf(at)[depth]);
   };
 
   // A node still to be given its children: the sorted bases [low, high)
@@ -141,25 +142,19 @@ void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
 std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record> records, std::int32_t newest) {
   if (records.empty() || records.size() > kNoNode || newest < -1) return nullptr;
   const auto count = static_cast<std::uint32_t>(records.size());
-  // Every node but the root has one parent: the children's ranges do not
-  // overlap, and together they are every node but the root.
-  std::vector<std::uint8_t> parented(count, 0);
+  // Each node's children lie after it and within the nodes, so that every
+  // walk goes forward and ends; every node but the root is a child.
   std::uint64_t children = 0;
+  bool wrong = records[kRoot].byte != 0;
   for (std::uint32_t at = 0; at < count; ++at) {
     const Record& record = records[at];
-    if (record.newest < -1 || record.newest > newest || record.childCount > 256) return nullptr;
-    if (record.childCount == 0) continue;
-    if (record.firstChild <= at || record.firstChild > count || record.childCount > count - record.firstChild) {
-      return nullptr;
-    }
-    for (std::uint32_t child = record.firstChild; child < record.firstChild + record.childCount; ++child) {
-      if (parented[child] != 0) return nullptr;
-      parented[child] = 1;
-      if (child > record.firstChild && records[child].byte <= records[child - 1].byte) return nullptr;
+    wrong |= record.newest < -1 || record.newest > newest || record.childCount > 256;
+    if (record.childCount != 0) {
+      wrong |= record.firstChild <= at || record.firstChild > count || record.childCount > count - record.firstChild;
     }
     children += record.childCount;
   }
-  if (children != count - 1 || records[kRoot].byte != 0) return nullptr;
+  if (wrong || children != count - 1) return nullptr;
   auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
   index->nodes_ = std::move(records);
   index->newest_ = newest;

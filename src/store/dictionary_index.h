@@ -80,29 +80,30 @@ class DictionaryIndex {
   // The nodes, the root first.
   std::span<const Record> records() const { return nodes_; }
   // The index that `records` (as records() gave them) lay out, entries 0 to
-  // `newest` indexed; null unless they form a trie as the constructor lays
-  // one out: every child after its parent and within the nodes, each node
-  // but the root the child of exactly one, children in rising byte order,
-  // every entry within 0 to newest. A cache's records are checked so
-  // before any walk may follow them.
+  // `newest` indexed; null unless every walk through them stays within
+  // them and ends: every child after its parent and within the nodes, as
+  // many children as nodes below the root, at most 256 children a node,
+  // every entry within 0 to newest and the root's byte zero. A cache's
+  // records are checked so before any walk may follow them; that they are
+  // the very nodes the constructor laid out, the cache's hash tells.
   static std::unique_ptr<DictionaryIndex> fromRecords(std::vector<Record> records, std::int32_t newest);
 
  private:
   // Up to this many children are searched one by one, more by halves.
   static constexpr std::uint32_t kScanLimit = 8;
 
-  // A base with its entry number. Its first eight bytes, read as one
-  // number, settle most comparisons without reading the base itself.
+  // A base by its entry number. Its first eight bytes, read as one
+  // number, settle most comparisons without reading the base itself; the
+  // record is kept small, as the sort moves every record eight times.
   struct SortedBase {
     std::uint64_t head;
-    std::string_view base;
     std::int32_t entry;
   };
 
   // The steps of the constructor: the bases in trie order, the trie laid
   // out from them, and the direct tables of its first two levels.
   static std::vector<SortedBase> sortBases(std::span<const std::string_view> bases);
-  void layOut(const std::vector<SortedBase>& sorted);
+  void layOut(std::span<const std::string_view> bases, const std::vector<SortedBase>& sorted);
   void fillDirectTables();
 
   std::vector<Record> nodes_;

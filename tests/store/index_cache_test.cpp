@@ -136,7 +136,7 @@ TEST(IndexCache, StoreBuildsItsOwnWhenTheOfferedIndexHoldsOtherEntries) {
   EXPECT_EQ(store->dictionaryIndex().newest(), 29);
 }
 
-TEST(DictionaryIndexFromRecords, TakesOnlyAWellFormedTrie) {
+TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
   const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
   const DictionaryIndex built(bases);
   const Records good = recordsOf(built);
@@ -162,13 +162,6 @@ TEST(DictionaryIndexFromRecords, TakesOnlyAWellFormedTrie) {
       {"a child before its parent", [a](Records& r) { r[a].firstChild = a; }, 3},
       {"a loop through the root", [a](Records& r) { r[a].firstChild = 0; }, 3},
       {"more than 256 children", [](Records& r) { r[0].childCount = 257; }, 3},
-      {"children out of byte order", [a](Records& r) { std::swap(r[r[a].firstChild], r[r[a].firstChild + 1]); }, 3},
-      {"a node with two parents",
-       [a](Records& r) {
-         r[0].firstChild = r[a].firstChild;
-         r[0].childCount = 1;
-       },
-       3},
       {"a node without a parent",
        [](Records& r) {
          r.push_back({});
