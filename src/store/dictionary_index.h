@@ -92,18 +92,9 @@ class DictionaryIndex {
   // Up to this many children are searched one by one, more by halves.
   static constexpr std::uint32_t kScanLimit = 8;
 
-  // A base by its entry number. Its first eight bytes, read as one
-  // number, settle most comparisons without reading the base itself; the
-  // record is kept small, as the sort moves every record eight times.
-  struct SortedBase {
-    std::uint64_t head;
-    std::int32_t entry;
-  };
-
-  // The steps of the constructor: the bases in trie order, the trie laid
-  // out from them, and the direct tables of its first two levels.
-  static std::vector<SortedBase> sortBases(std::span<const std::string_view> bases);
-  void layOut(std::span<const std::string_view> bases, const std::vector<SortedBase>& sorted);
+  // The steps of the constructor: the trie laid out from the bases, and
+  // the direct tables of its first two levels.
+  void layOut(std::span<const std::string_view> bases);
   void fillDirectTables();
 
   std::vector<Record> nodes_;
