@@ -39,7 +39,7 @@ void keepDictionaryCache(platform::Platform& platform, const ConverterSettings& 
                          const DictionaryCacheState& state, const store::RubyStore& store) {
   const store::DictionaryIndex* index = store.dictionaryIndexIfBuilt();
   if (state.offered || index == nullptr) return;
-  if (settings.writeList && platform.outputIsFile(settings.listPath, settings.dictionaryPath)) return;
+  if (settings.writeList && settings.listPath == settings.dictionaryPath) return;
   std::unique_ptr<platform::FileReplacement> file = platform.replaceDictionaryCache(settings.dictionaryPath);
   if (!file) return;
   ReplacementSink sink(*file);

@@ -30,9 +30,10 @@ DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const
                                              store::RubyStore& store, text::Utf8Text* utf8);
 
 // After the run: when the store built the dictionary's index itself,
-// keeps it beside the dictionary, unless the list file has just replaced
-// the dictionary (its text is no longer the one the index was made from).
-// Failures are silent: the next run builds the index again.
+// keeps it beside the dictionary, unless the list file was written to the
+// dictionary's path (as "-I -L" does): that run changed the dictionary,
+// so the index of the text it read would not be used again. Failures are
+// silent: the next run builds the index again.
 void keepDictionaryCache(platform::Platform& platform, const ConverterSettings& settings,
                          const DictionaryCacheState& state, const store::RubyStore& store);
 
