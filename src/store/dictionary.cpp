@@ -146,17 +146,11 @@ void loadHeldLines(RubyStore& store, const std::uint8_t* data, std::size_t size)
     }
     const std::uint8_t* line = data + at;
     const std::size_t lastSpace = lastSpaceOf(line, length);
-    std::size_t firstSpace = lastSpace;
-    while (firstSpace > 0 && firstSpace < length && line[firstSpace - 1] == ' ') --firstSpace;
-    store.beginEntry();
-    pool.append(line, length);
-    pool.captureByte(0);
-    if (lastSpace == length) {
-      store.dropLastEntry();
-    } else {
-      pool.storeAt(start + firstSpace, 0);
-      store.setCurrentReading(start + lastSpace + 1);
-      store.keepEntry();
+    // A line without a space is skipped: its bytes would be given back.
+    if (lastSpace != length) {
+      std::size_t firstSpace = lastSpace;
+      while (firstSpace > 0 && line[firstSpace - 1] == ' ') --firstSpace;
+      store.keepDictionaryLine(line, length, firstSpace, lastSpace + 1);
     }
     if (end == size) return;
     at = end + 1;

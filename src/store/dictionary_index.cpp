@@ -131,12 +131,14 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record
   // walk goes forward and ends; every node but the root is a child.
   std::uint64_t children = 0;
   bool wrong = records[kRoot].byte != 0;
+  // Tested without branches: the nodes are many and nearly always right.
+  const auto entryLimit = static_cast<std::uint32_t>(newest + 1);
   for (std::uint32_t at = 0; at < count; ++at) {
     const Record& record = records[at];
-    wrong |= record.newest < -1 || record.newest > newest || record.childCount > 256;
-    if (record.childCount != 0) {
-      wrong |= record.firstChild <= at || record.firstChild > count || record.childCount > count - record.firstChild;
-    }
+    const bool hasChildren = record.childCount != 0;
+    const bool badEntry = static_cast<std::uint32_t>(record.newest + 1) > entryLimit;
+    const bool badChildren = (record.firstChild <= at) | (std::uint64_t{record.firstChild} + record.childCount > count);
+    wrong |= badEntry | (record.childCount > 256) | (hasChildren & badChildren);
     children += record.childCount;
   }
   if (wrong || children != count - 1) return nullptr;

@@ -70,6 +70,20 @@ class RubyStore {
   // given up instead.
   void keepEntry();
 
+  // Learns a dictionary line in one step, as beginEntry, captureByte of
+  // each of its `length` bytes and a zero, the base ended by a zero at
+  // `baseEnd`, setCurrentReading to `readingStart` and keepEntry would.
+  // REQUIRES: no entry is being built, the table has a free slot, and the
+  // pool's position is below its limit with room for the line and its zero.
+  void keepDictionaryLine(const std::uint8_t* line, std::size_t length, std::size_t baseEnd, std::size_t readingStart) {
+    const std::size_t start = pool_.position();
+    pool_.append(line, length);
+    pool_.captureByte(0);
+    pool_.storeAt(start + baseEnd, 0);
+    entries_[static_cast<std::size_t>(++newest_)] = RubyEntry{start, start + readingStart};
+    if (index_) index_->push(base(newest_));
+  }
+
   // The separator reset. After a dictionary: every entry learned since is
   // given up, with its text. Without one: the learned entries stay but
   // automatic annotation no longer sees them.
