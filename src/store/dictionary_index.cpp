@@ -138,7 +138,7 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record
     const bool hasChildren = record.childCount != 0;
     const bool badEntry = static_cast<std::uint32_t>(record.newest + 1) > entryLimit;
     const bool badChildren = (record.firstChild <= at) | (std::uint64_t{record.firstChild} + record.childCount > count);
-    wrong |= badEntry | (record.childCount > 256) | (hasChildren & badChildren);
+    wrong |= badEntry | (record.childCount > 256) | (hasChildren & badChildren) | (record.spare != 0);
     children += record.childCount;
   }
   if (wrong || children != count - 1) return nullptr;

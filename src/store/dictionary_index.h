@@ -75,6 +75,7 @@ class DictionaryIndex {
     std::int32_t newest = -1;
     std::uint16_t childCount = 0;  // at most 256
     std::uint8_t byte = 0;         // the byte that leads here from the parent
+    std::uint8_t spare = 0;        // zero: the record's last byte, which a cache keeps, is set
     bool operator==(const Record&) const = default;
   };
   // The nodes, the root first.
@@ -83,9 +84,10 @@ class DictionaryIndex {
   // `newest` indexed; null unless every walk through them stays within
   // them and ends: every child after its parent and within the nodes, as
   // many children as nodes below the root, at most 256 children a node,
-  // every entry within 0 to newest and the root's byte zero. A cache's
-  // records are checked so before any walk may follow them; that they are
-  // the very nodes the constructor laid out, the cache's hash tells.
+  // every entry within 0 to newest, the root's byte and every spare zero.
+  // A cache's records are checked so before any walk may follow them; that
+  // they are the very nodes the constructor laid out, the cache's hash
+  // tells.
   static std::unique_ptr<DictionaryIndex> fromRecords(std::vector<Record> records, std::int32_t newest);
 
  private:

@@ -17,7 +17,8 @@ constexpr std::size_t kRecordSize = 12;
 // The file's node layout is the record's own on a little-endian machine.
 static_assert(sizeof(DictionaryIndex::Record) == kRecordSize);
 static_assert(offsetof(DictionaryIndex::Record, firstChild) == 0 && offsetof(DictionaryIndex::Record, newest) == 4 &&
-              offsetof(DictionaryIndex::Record, childCount) == 8 && offsetof(DictionaryIndex::Record, byte) == 10);
+              offsetof(DictionaryIndex::Record, childCount) == 8 && offsetof(DictionaryIndex::Record, byte) == 10 &&
+              offsetof(DictionaryIndex::Record, spare) == 11);
 // A store's bases lie in its pool, so its index has at most a node per
 // byte of the pool and the root.
 constexpr std::uint64_t kMostNodes = StringPool::kStorage + 1;
@@ -31,12 +32,13 @@ std::uint64_t getLittle(const std::uint8_t* at, std::size_t bytes) {
   return value;
 }
 
-void encode(const DictionaryIndex::Record& record, std::uint8_t* at) {
+// Used where the machine is big-endian.
+[[maybe_unused]] void encode(const DictionaryIndex::Record& record, std::uint8_t* at) {
   putLittle(at, record.firstChild, 4);
   putLittle(at + 4, static_cast<std::uint32_t>(record.newest), 4);
   putLittle(at + 8, record.childCount, 2);
   at[10] = record.byte;
-  at[11] = 0;
+  at[11] = record.spare;
 }
 
 // Bytes read in order from a stream or from memory; `take` fails once
@@ -103,6 +105,7 @@ std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, 
       record.newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(at.data() + 4, 4)));
       record.childCount = static_cast<std::uint16_t>(getLittle(at.data() + 8, 2));
       record.byte = at[10];
+      record.spare = at[11];
       records[i] = record;
     }
   }
@@ -182,14 +185,21 @@ bool writeIndexCache(const DictionaryIndex& index, const IndexCacheKey& key, tex
     block.clear();
   };
   flush();
-  constexpr std::size_t kBlockRecords = 4096;
-  block.reserve(kBlockRecords * kRecordSize);
-  for (std::size_t at = 0; at < records.size(); ++at) {
-    block.resize(block.size() + kRecordSize);
-    encode(records[at], block.data() + block.size() - kRecordSize);
-    if (block.size() == kBlockRecords * kRecordSize) flush();
+  if constexpr (std::endian::native == std::endian::little) {
+    // The records are the file's layout as they are.
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(records.data());
+    hash.add(raw, records.size() * kRecordSize);
+    complete = sink.write(raw, records.size() * kRecordSize) && complete;
+  } else {
+    constexpr std::size_t kBlockRecords = 4096;
+    block.reserve(kBlockRecords * kRecordSize);
+    for (std::size_t at = 0; at < records.size(); ++at) {
+      block.resize(block.size() + kRecordSize);
+      encode(records[at], block.data() + block.size() - kRecordSize);
+      if (block.size() == kBlockRecords * kRecordSize) flush();
+    }
+    if (!block.empty()) flush();
   }
-  if (!block.empty()) flush();
   std::array<std::uint8_t, 8> end;
   putLittle(end.data(), hash.value(), 8);
   return sink.write(end.data(), end.size()) && complete;

@@ -169,6 +169,7 @@ TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
        },
        3},
       {"a root with a byte", [](Records& r) { r[0].byte = 'x'; }, 3},
+      {"a spare byte that is not zero", [](Records& r) { r[1].spare = 1; }, 3},
   };
   for (const auto& c : cases) {
     Records changed = good;
