@@ -201,7 +201,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
     std::optional<text::Utf8Sink> utf8Sink;
     if (utf8) {
       utf8Input = utf8->input(std::string_view(reinterpret_cast<const char*>(clipboard->data()), clipboard->size()));
-      input = text::TextView(utf8Input.cp932);
+      input = text::TextView(utf8Input.cp932());
       utf8Sink.emplace(fileSink, *utf8);
     }
     text::Output out(utf8Sink ? static_cast<text::ByteSink&>(*utf8Sink) : fileSink);
