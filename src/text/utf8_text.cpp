@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -812,6 +815,7 @@ bool Utf8Sink::pass(const std::uint8_t* data, std::size_t length, bool final) {
     const Utf8Text::Converted done =
         text_.toUtf8(std::string_view(reinterpret_cast<const char*>(data), slice), converted_.get(), final && last);
     if (done.written != 0 && !next_.write(reinterpret_cast<const std::uint8_t*>(converted_.get()), done.written)) {
+      failed_ = true;
       return false;
     }
     data += done.used;
@@ -824,7 +828,118 @@ bool Utf8Sink::pass(const std::uint8_t* data, std::size_t length, bool final) {
   return true;
 }
 
+// The thread of a sink that converts behind its writer, and the blocks
+// of bytes written to it: full ones wait for the thread, spare ones for
+// the writer.
+struct Utf8Sink::Behind {
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+  };
+  static constexpr std::size_t kBlocks = 8;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Block> full;
+  std::vector<Block> spare;
+  std::size_t blocks = 0;  // made so far
+  bool done = false;       // nothing more will be written
+  bool failed = false;     // a write to `next` failed (or threw)
+  std::exception_ptr error;
+  std::thread thread;
+};
+
+Utf8Sink::Utf8Sink(ByteSink& next, const Utf8Text& text, bool behind) : next_(next), text_(text) {
+  if (!behind) return;
+  behind_ = std::make_unique<Behind>();
+  try {
+    behind_->thread = std::thread([this] {
+      Behind& b = *behind_;
+      std::unique_lock lock(b.mutex);
+      for (;;) {
+        b.changed.wait(lock, [&] { return !b.full.empty() || b.done; });
+        if (b.full.empty()) return;
+        Behind::Block block = std::move(b.full.front());
+        b.full.pop_front();
+        const bool skip = b.failed;
+        lock.unlock();
+        bool ok = true;
+        std::exception_ptr error;
+        if (!skip) {
+          try {
+            ok = convert(block.bytes.get(), block.size);
+          } catch (...) {
+            ok = false;
+            error = std::current_exception();
+          }
+        }
+        lock.lock();
+        if (!ok) b.failed = true;
+        if (error && !b.error) b.error = error;
+        b.spare.push_back(std::move(block));
+        b.changed.notify_all();
+      }
+    });
+  } catch (const std::system_error&) {
+    behind_.reset();  // converts as it is written to
+  }
+}
+
+Utf8Sink::~Utf8Sink() {
+  try {
+    stopBehind();
+  } catch (...) {
+    // Unfinished: what the thread threw has no one left to tell.
+  }
+}
+
+// Lets the thread convert what it has and end; false when a write failed.
+bool Utf8Sink::stopBehind() {
+  if (!behind_) return true;
+  {
+    const std::lock_guard lock(behind_->mutex);
+    behind_->done = true;
+  }
+  behind_->changed.notify_all();
+  behind_->thread.join();
+  const bool ok = !behind_->failed;
+  const std::exception_ptr error = behind_->error;
+  behind_.reset();
+  if (error) std::rethrow_exception(error);
+  return ok;
+}
+
 bool Utf8Sink::write(const std::uint8_t* data, std::size_t length) {
+  if (!behind_) return convert(data, length);
+  Behind& b = *behind_;
+  while (length != 0) {
+    Behind::Block block;
+    {
+      std::unique_lock lock(b.mutex);
+      if (b.spare.empty() && b.blocks < Behind::kBlocks) {
+        block.bytes.reset(new std::uint8_t[kSlice]);
+        ++b.blocks;
+      } else {
+        b.changed.wait(lock, [&] { return !b.spare.empty(); });
+        block = std::move(b.spare.back());
+        b.spare.pop_back();
+      }
+    }
+    block.size = std::min(length, kSlice);
+    std::memcpy(block.bytes.get(), data, block.size);
+    data += block.size;
+    length -= block.size;
+    {
+      const std::lock_guard lock(b.mutex);
+      b.full.push_back(std::move(block));
+    }
+    b.changed.notify_all();
+  }
+  const std::lock_guard lock(b.mutex);
+  return !b.failed;
+}
+
+bool Utf8Sink::convert(const std::uint8_t* data, std::size_t length) {
   if (!pending_.empty()) {
     // The unfinished character with the bytes that can finish it: a
     // carried form has at most six.
@@ -843,9 +958,12 @@ bool Utf8Sink::write(const std::uint8_t* data, std::size_t length) {
 }
 
 bool Utf8Sink::finish() {
-  if (pending_.empty()) return true;
-  const std::string rest = pending_;
-  return pass(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size(), true);
+  if (!stopBehind()) return false;
+  if (!pending_.empty()) {
+    const std::string rest = pending_;
+    pass(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size(), true);
+  }
+  return !failed_;
 }
 
 }  // namespace kanaro::text

@@ -124,22 +124,35 @@ class Utf8Text {
 };
 
 // Passes on to `next` the UTF-8 form of the code page 932 bytes written to
-// it. finish() converts what an unfinished character left over.
+// it. finish() converts what an unfinished character left over; it is
+// false once any write to `next` has failed. With
+// `behind`, the bytes are converted and passed on by a thread of the
+// sink's own while the writer goes on: `next` is then written from that
+// thread, and `text` must not change until finish() has returned. (Where
+// no thread can be started, the sink converts as it is written to.)
 class Utf8Sink : public ByteSink {
  public:
-  Utf8Sink(ByteSink& next, const Utf8Text& text) : next_(next), text_(text) {}
+  Utf8Sink(ByteSink& next, const Utf8Text& text, bool behind = false);
+  ~Utf8Sink() override;
+  Utf8Sink(const Utf8Sink&) = delete;
+  Utf8Sink& operator=(const Utf8Sink&) = delete;
   bool write(const std::uint8_t* data, std::size_t length) override;
   bool finish();
 
  private:
+  struct Behind;
+  bool convert(const std::uint8_t* data, std::size_t length);
   // Converts and passes on; keeps what an unfinished character left over.
   bool pass(const std::uint8_t* data, std::size_t length, bool final);
+  bool stopBehind();
 
   static constexpr std::size_t kSlice = std::size_t{1} << 16;
   ByteSink& next_;
   const Utf8Text& text_;
   std::string pending_;
   std::unique_ptr<char[]> converted_;
+  bool failed_ = false;  // a write to `next` failed
+  std::unique_ptr<Behind> behind_;
 };
 
 }  // namespace kanaro::text

@@ -52,9 +52,25 @@ std::string referenceInput(Utf8Text& text, std::string_view utf8, bool& mark) {
 // pool larger than the one-code forms, ASCII runs, zero bytes, marks,
 // stray bytes and characters cut anywhere.
 std::string randomUtf8(std::mt19937& random, std::size_t length) {
-  static const std::string pieces[] = {"a",  "<ruby>", "\r\n",     "漢",     "字",  "か",  "ｶ",
-                                       "（", "扭",     "é",        "♡",      "𠮷",  "😀", "\xEF\xBB\xBF",
-                                       "§",  "〜",     "\u2235",   "\uE000", "abcdefghijklmnop"};
+  static const std::string pieces[] = {"a",
+                                       "<ruby>",
+                                       "\r\n",
+                                       "漢",
+                                       "字",
+                                       "か",
+                                       "ｶ",
+                                       "（",
+                                       "扭",
+                                       "é",
+                                       "♡",
+                                       "𠮷",
+                                       "😀",
+                                       "\xEF\xBB\xBF",
+                                       "§",
+                                       "〜",
+                                       "\u2235",
+                                       "\uE000",
+                                       "abcdefghijklmnop"};
   std::string out;
   if (random() % 4 == 0) out += kByteOrderMark;
   while (out.size() < length) {
@@ -176,7 +192,8 @@ TEST(Utf8Paths, ToUtf8MatchesTheReference) {
 }
 
 // The sink, written to in pieces of every size up to more than a slice,
-// gives the whole text's conversion.
+// gives the whole text's conversion, converting as it is written to or
+// behind on its thread.
 TEST(Utf8Paths, SinkMatchesTheWholeConversion) {
   std::mt19937 random(8);
   Utf8Text text;
@@ -184,15 +201,57 @@ TEST(Utf8Paths, SinkMatchesTheWholeConversion) {
   std::string expected;
   text.toUtf8Reference(cp932, expected, true);
   for (const std::size_t largest : {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{200000}}) {
-    StringSink out;
-    Utf8Sink sink(out, text);
-    for (std::size_t i = 0; i < cp932.size();) {
-      const std::size_t n = std::min(cp932.size() - i, 1 + random() % largest);
-      ASSERT_TRUE(sink.write(reinterpret_cast<const std::uint8_t*>(cp932.data() + i), n));
-      i += n;
+    for (const bool behind : {false, true}) {
+      StringSink out;
+      Utf8Sink sink(out, text, behind);
+      for (std::size_t i = 0; i < cp932.size();) {
+        const std::size_t n = std::min(cp932.size() - i, 1 + random() % largest);
+        ASSERT_TRUE(sink.write(reinterpret_cast<const std::uint8_t*>(cp932.data() + i), n));
+        i += n;
+      }
+      ASSERT_TRUE(sink.finish());
+      EXPECT_TRUE(out.bytes == expected) << "pieces of up to " << largest << (behind ? ", behind" : "");
     }
-    ASSERT_TRUE(sink.finish());
-    EXPECT_TRUE(out.bytes == expected) << "pieces of up to " << largest;
+  }
+}
+
+// A sink whose writes fail from the n-th on.
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(int okWrites) : left_(okWrites) {}
+  bool write(const std::uint8_t* data, std::size_t length) override {
+    if (left_-- <= 0) return false;
+    bytes.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  }
+  std::string bytes;
+
+ private:
+  int left_;
+};
+
+// A failed write is reported by finish() (and by writes after it), in
+// either mode; the bytes before it were passed on whole.
+TEST(Utf8Paths, SinkReportsAFailedWrite) {
+  std::mt19937 random(9);
+  Utf8Text text;
+  const std::string cp932 = text.toCp932(randomUtf8(random, 400000));
+  for (const bool behind : {false, true}) {
+    FailingSink out(2);
+    bool allWritten = true;
+    {
+      Utf8Sink sink(out, text, behind);
+      for (std::size_t i = 0; i < cp932.size(); i += 4096) {
+        const std::size_t n = std::min(cp932.size() - i, std::size_t{4096});
+        allWritten = sink.write(reinterpret_cast<const std::uint8_t*>(cp932.data() + i), n) && allWritten;
+      }
+      EXPECT_FALSE(sink.finish()) << behind;
+    }
+    EXPECT_FALSE(allWritten && !behind);
+    std::string expected;
+    text.toUtf8Reference(cp932, expected, true);
+    EXPECT_EQ(expected.compare(0, out.bytes.size(), out.bytes), 0) << behind;
+    EXPECT_LT(out.bytes.size(), expected.size());
   }
 }
 
