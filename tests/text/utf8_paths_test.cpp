@@ -152,6 +152,11 @@ TEST(Utf8Paths, LongInputsMatchTheReference) {
   zeroLate.insert(zeroLate.size() - 100, 1, '\0');
   zeroLate += utf8Of(0x2A6D0);  // carried only after the end
   expectInputAsReference("", zeroLate, "a zero byte near the end", kLongSplits);
+  // Stray bytes, which take more room as codes than as UTF-8.
+  std::string stray;
+  for (int i = 0; i < 300000; ++i) stray += static_cast<char>(0x80 + random() % 0x80);
+  expectInputAsReference("", "漢字" + stray, "stray bytes", kLongSplits);
+  expectInputAsReference("", std::string(400000, 'a') + stray, "stray bytes after ASCII", kLongSplits);
 }
 
 // Every code page 932 byte sequence, random ones included: the same UTF-8
