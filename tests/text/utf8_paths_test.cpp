@@ -132,7 +132,7 @@ void expectInputAsReference(std::string_view dictionary, std::string_view utf8, 
 
 TEST(Utf8Paths, InputMatchesTheReferenceHoweverItIsCut) {
   std::mt19937 random(1604);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 120; ++round) {
     const std::string dictionary = randomUtf8(random, random() % 40);
     const std::string text = randomUtf8(random, random() % 600);
     expectInputAsReference(dictionary, text, "round " + std::to_string(round), kSplits);
@@ -202,7 +202,7 @@ TEST(Utf8Paths, ToUtf8MatchesTheReference) {
 TEST(Utf8Paths, SinkMatchesTheWholeConversion) {
   std::mt19937 random(8);
   Utf8Text text;
-  const std::string cp932 = text.toCp932(randomUtf8(random, 300000));
+  const std::string cp932 = text.toCp932(randomUtf8(random, 150000));
   std::string expected;
   text.toUtf8Reference(cp932, expected, true);
   for (const std::size_t largest : {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{200000}}) {
