@@ -125,11 +125,11 @@ class Utf8Text {
 
 // Passes on to `next` the UTF-8 form of the code page 932 bytes written to
 // it. finish() converts what an unfinished character left over; it is
-// false once any write to `next` has failed. With
-// `behind`, the bytes are converted and passed on by a thread of the
-// sink's own while the writer goes on: `next` is then written from that
-// thread, and `text` must not change until finish() has returned. (Where
-// no thread can be started, the sink converts as it is written to.)
+// false once any write to `next` has failed. With `behind`, the bytes are
+// converted and passed on by a thread of the sink's own while the writer
+// goes on: `next` is then written from that thread, and `text` must not
+// change until finish() has returned. (Where no thread can be started,
+// the sink converts as it is written to.)
 class Utf8Sink : public ByteSink {
  public:
   Utf8Sink(ByteSink& next, const Utf8Text& text, bool behind = false);
