@@ -72,13 +72,8 @@ KANARO_RULE bool modernizeKana(Converter& cv) {
   return false;
 }
 
-bool changedByModernizeKana(std::uint8_t lead, const ConverterSettings& s) {
-  if (!s.modernizeKana) return false;
-  for (const ModernKana& rule : kModernKana) {
-    if (rule.historical.lead == lead) return true;
-  }
-  return false;
-}
+// Only the historical spellings change, and changedChars lists them.
+bool changedByModernizeKana(std::uint8_t, const ConverterSettings&) { return false; }
 
 // With katakanizeBeforeChoon on, a hiragana before ー is written in katakana.
 KANARO_RULE bool katakanizeBeforeChoon(Converter& cv) {
@@ -92,9 +87,8 @@ KANARO_RULE bool katakanizeBeforeChoon(Converter& cv) {
   return true;
 }
 
-bool changedByKatakanizeBeforeChoon(std::uint8_t lead, const ConverterSettings& s) {
-  return s.katakanizeBeforeChoon && lead == text::kHiraganaLead;
-}
+// Only a hiragana before ー changes, and changedBeforeNext names it.
+bool changedByKatakanizeBeforeChoon(std::uint8_t, const ConverterSettings&) { return false; }
 
 // With modernizeCharacters on, an old character form is written in its new
 // form, any other character unchanged.
@@ -146,9 +140,21 @@ bool writesUnchanged(std::uint8_t lead, const ConverterSettings& s) {
   return true;
 }
 
-std::span<const std::uint8_t> changedChars(const ConverterSettings& s) {
-  if (s.modernizeCharacters) return text::oldForms;
-  return {};
+std::optional<ChangedBeforeNext> changedBeforeNext(const ConverterSettings& s) {
+  if (!s.katakanizeBeforeChoon) return std::nullopt;
+  return ChangedBeforeNext{text::kHiraganaLead, text::kChoon};
+}
+
+std::vector<std::uint8_t> changedChars(const ConverterSettings& s) {
+  std::vector<std::uint8_t> chars;
+  if (s.modernizeCharacters) chars.assign(text::oldForms.begin(), text::oldForms.end());
+  if (s.modernizeKana) {
+    for (const ModernKana& rule : kModernKana) {
+      chars.push_back(rule.historical.lead);
+      chars.push_back(rule.historical.trail);
+    }
+  }
+  return chars;
 }
 
 }  // namespace kanaro::convert

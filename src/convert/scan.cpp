@@ -83,7 +83,7 @@ class ScanPlan {
     }
     // writePlainChar, last, is judged by writesUnchanged above and the
     // characters it lists.
-    const std::span<const std::uint8_t> changed = changedChars(s);
+    const std::vector<std::uint8_t> changed = changedChars(s);
     for (std::size_t i = 0; i + 1 < changed.size(); i += 2) {
       if (first_[changed[i]] == First::other) continue;
       first_[changed[i]] = First::byTrail;
@@ -94,6 +94,17 @@ class ScanPlan {
       // The plain-text ruby reader takes a kanji only where the scan meets
       // a run of kanji that it has not judged yet.
       if (step.enabled(s)) markTaken(step.takes(s), step.step == readAozoraRuby);
+    }
+    // Characters writePlainChar changes only before a given one are copied,
+    // and the runs stop at that one to give back the character before it
+    // (see endBeforeChanged).
+    if (const auto before = changedBeforeNext(s); before && first_[before->lead] != First::other) {
+      beforeLead_ = before->lead;
+      beforeNext_ = before->next;
+      if (first_[beforeNext_.lead] != First::other) {
+        first_[beforeNext_.lead] = First::byTrail;
+        taken_.set(pairIndex(beforeNext_.lead, beforeNext_.trail));
+      }
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
@@ -160,6 +171,21 @@ class ScanPlan {
       q += n;
     }
     return q;
+  }
+
+  // The end of the run of characters copied as they stand from `from`, for
+  // a run that the other functions found to end at q: one character
+  // earlier when the character at q makes writePlainChar change the one
+  // before it.
+  Pos endBeforeChanged(const text::TextView& text, Pos from, Pos q) const {
+    if (beforeLead_ == 0 || q - 2 < from || text.data()[q - 2] != beforeLead_ || !text.isPair(q, beforeNext_)) {
+      return q;
+    }
+    // q - 2 begins a character when the lead bytes right before it are even
+    // in number.
+    Pos leads = q - 2;
+    while (leads > from && text::isLeadByte(text.data()[leads - 1])) --leads;
+    return (q - 2 - leads) % 2 == 0 ? q - 2 : q;
   }
 
   // True when runEndSkipping can serve.
@@ -256,6 +282,9 @@ class ScanPlan {
   std::size_t stopCount_ = 0;
   StopValues stops_;
   bool judgesRuns_ = false;
+  // What changedBeforeNext names; no lead byte is zero, so none when 0.
+  std::uint8_t beforeLead_ = 0;
+  text::Char beforeNext_{};
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
@@ -266,11 +295,12 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 
 // Writes the characters from p on that no rule changes, as they stand, and
 // leaves p on the last byte of the last one. A lead byte that ends the text
-// is written alone.
+// is written alone. False, having written nothing, when the character at p
+// is changed after all for the character after it.
 // With kJudgesRuns, the runs of kanji are judged on the way (the plan
 // has kanjiOfRun first bytes); the scan without is compiled apart.
 template <bool kJudgesRuns>
-void copyPlainRun(Converter& cv, const ScanPlan& plan) {
+bool copyPlainRun(Converter& cv, const ScanPlan& plan) {
   const Pos size = cv.text.size();
   Pos q = cv.p;
   if constexpr (!kJudgesRuns) {
@@ -285,8 +315,11 @@ void copyPlainRun(Converter& cv, const ScanPlan& plan) {
       q += 2;
     }
   }
+  q = plan.endBeforeChanged(cv.text, cv.p, q);
+  if (q == cv.p) return false;
   cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
   cv.p = q - 1;
+  return true;
 }
 
 void markupPosition(Converter& cv) {
@@ -408,10 +441,7 @@ void scanWith(Converter& cv, const ScanPlan& plan) {
     } else {
       plain = plan.plainLength(cv.text, cv.p) != 0;
     }
-    if (plain) {
-      copyPlainRun<kJudgesRuns>(cv, plan);
-      continue;
-    }
+    if (plain && copyPlainRun<kJudgesRuns>(cv, plan)) continue;
     checkSeparator(cv, cv.p);
     if (c == '<' && !(cv.settings.annotationGate && isImageTag(cv))) {
       markupPosition(cv);
