@@ -100,8 +100,8 @@ struct AozoraState {
   AozoraLookahead annotation;  // for the checks of automatic annotation
   // The 》》 that ends the emphasis being read, -1 when none.
   Pos emphasisClose = -1;
-  // The run of kanji the scan met last, from its first character the scan
-  // reached, when it is no base: the rest of it is plain text.
+  // The run of kanji that readAozoraRuby found last to be no base, from the
+  // character it declined: all of it is plain text.
   Pos plainRunFrom = -1;
   Pos plainRunEnd = -1;
   // True when q is a character of that run.

@@ -223,11 +223,24 @@ bool readAozoraRuby(Converter& cv) {
   return false;
 }
 
-bool beginsPlainRun(const text::TextView& text, Pos q, AozoraState& state) {
-  if (!isRunChar(text, q) || runRubyAt(text, q, state.scan)) return false;
-  state.plainRunFrom = q;
-  state.plainRunEnd = state.scan.judgedRunEnd;
-  return true;
+Pos endBeforeAozoraBase(const text::TextView& text, Pos from, Pos q, const AozoraState& state) {
+  // Most runs end where no kanji stands right before: whatever character
+  // ends at q - 1, a kanji there would begin at q - 2.
+  if (q - 2 < from || !isRunChar(text, q - 2)) return q;
+  if (!text.isPair(q, kOpenDoubleAngle) && !isRunChar(text, q)) return q;
+  if (state.insidePlainRun(from) && q <= state.plainRunEnd) return q;
+  // The start of the last run of kanji before q, walking from `from`.
+  Pos start = q;
+  for (Pos x = from; x < q;) {
+    if (isRunChar(text, x)) {
+      if (start == q) start = x;
+      x += 2;
+    } else {
+      start = q;
+      x += charLength(text, x);
+    }
+  }
+  return start;
 }
 
 std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {
