@@ -198,6 +198,9 @@ bool readAozoraRuby(Converter& cv) {
   if (!cv.settings.readAozoraRuby) return false;
   const text::TextView& text = cv.text;
   AozoraState& state = cv.aozora;
+  // A character of the run of kanji found to be no base declines as its
+  // first did.
+  if (state.insidePlainRun(cv.p)) return false;
   if (text.matches(cv.p, kBar)) {
     FoundRuby ruby;
     switch (barAt(text, cv.p, state.scan, ruby)) {

@@ -42,6 +42,12 @@ constexpr ModernKana kModernKana[] = {
     {text::kKatakanaSmallTsu, text::kHiraganaSmallTsu},          // ッ → っ
     {text::kKatakanaTsu, text::kHiraganaSmallTsu},               // ツ → っ
 };
+static_assert([] {
+  for (const ModernKana& rule : kModernKana) {
+    if (rule.historical.lead != text::kHiraganaLead && rule.historical.lead != text::kKatakanaLead) return false;
+  }
+  return true;
+}());
 
 // With dropTags on, an image tag that no annotation took is dropped up to
 // its '>'.
@@ -62,6 +68,8 @@ KANARO_RULE bool dropImageTag(Converter& cv) {
 // lead byte of the kanji before.
 KANARO_RULE bool modernizeKana(Converter& cv) {
   if (!cv.settings.modernizeKana || cv.byte(-2) < kFirstKanjiLead) return false;
+  // Every historical spelling is a hiragana or a katakana.
+  if (cv.byte() != text::kHiraganaLead && cv.byte() != text::kKatakanaLead) return false;
   for (const ModernKana& rule : kModernKana) {
     if (!cv.text.isPair(cv.p, rule.historical)) continue;
     if (rule.when != nullptr && !rule.when(cv)) return false;

@@ -64,9 +64,11 @@ constexpr Presence presenceOf(const std::uint8_t (&entries)[N]) {
   return presence;
 }
 
+// lookup finds a table's own by its bytes, trying these in order: the
+// tables that whole texts are looked up in come first.
 constexpr Presence kPresence[] = {
-    presenceOf(kUnvoicedKana), presenceOf(kVoicedKana), presenceOf(kSmallKana), presenceOf(kKatakana),
-    presenceOf(kHiragana),     presenceOf(kOldForms),   presenceOf(kNewForms),
+    presenceOf(kOldForms),     presenceOf(kKatakana),   presenceOf(kHiragana), presenceOf(kSmallKana),
+    presenceOf(kUnvoicedKana), presenceOf(kVoicedKana), presenceOf(kNewForms),
 };
 
 }  // namespace
