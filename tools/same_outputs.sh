@@ -2,7 +2,7 @@
 # Checks that a change left every output as it was: builds kanaro-pipe at a
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
-# current build under ten option sets, and compares the output, the list
+# current build under thirteen option sets, and compares the output, the list
 # file and the exit status of each pair of runs byte for byte; then the
 # same under option 8 on the texts' UTF-8 forms and their own bytes.
 #
@@ -46,7 +46,7 @@ dict=$(realpath "$inputs/dic.txt")
 work_inputs=$(realpath "$inputs")
 [ -s "$work_inputs/dic.utf8.txt" ] || iconv -f CP932 -t UTF-8 "$dict" >"$work_inputs/dic.utf8.txt"
 
-# Ten option sets; "@list" stands for a list file of the run's own.
+# The option sets; "@list" stands for a list file of the run's own.
 # Compared: standard output and error, the exit status and the list file.
 option_sets=(
   ""
@@ -59,6 +59,9 @@ option_sets=(
   "-( -{ -# -[ -$ -@"
   "-T -C -2 -F -Z5"
   "-D -G -N -K -L@list"
+  "-) -- -Y"
+  "-) -U -M -D"
+  "-W -U -Y -M -O -1 -2 -J -K -C -- -)"
 )
 
 # Option 8 (UTF-8) under three option sets, on the UTF-8 form of each
