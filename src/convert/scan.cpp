@@ -69,7 +69,9 @@ constexpr std::size_t kChainLength = std::size(kCharacterChain);
 // off thus costs a table look-up per character.
 class ScanPlan {
  public:
-  explicit ScanPlan(const ConverterSettings& s) {
+  // With `heads`, characters that automatic annotation takes are copied
+  // where it is sure to decline (mayAutoAnnotate).
+  explicit ScanPlan(const ConverterSettings& s, const store::BaseHeads* heads = nullptr) : settings_(s), heads_(heads) {
     for (const ChainCase& step : kCharacterChain) {
       if (step.enabled(s)) steps_[stepCount_++] = step.step;
     }
@@ -93,7 +95,7 @@ class ScanPlan {
       const ChainCase& step = kCharacterChain[i];
       // The plain-text ruby reader takes a kanji only where the scan meets
       // a run of kanji that it has not judged yet.
-      if (step.enabled(s)) markTaken(step.takes(s), step.step == readAozoraRuby);
+      if (step.enabled(s)) markTaken(step.takes(s), step.step == readAozoraRuby, step.step == autoAnnotate && heads);
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
@@ -119,6 +121,7 @@ class ScanPlan {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::byHeads: return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
       case First::kanjiOfRun:
       case First::other: return 0;
     }
@@ -135,6 +138,7 @@ class ScanPlan {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::byHeads: return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
       case First::other: return 0;
       case First::kanjiOfRun: break;
     }
@@ -204,8 +208,10 @@ class ScanPlan {
 
  private:
   // kanjiOfRun: a kanji that is copied when its run of kanji is no base of
-  // the plain-text notation, and goes to the chain when it is.
-  enum class First : std::uint8_t { copy1, copy2, byTrail, kanjiOfRun, other };
+  // the plain-text notation, and goes to the chain when it is. byHeads: a
+  // character copied unless automatic annotation, the only case that takes
+  // it, may not decline there.
+  enum class First : std::uint8_t { copy1, copy2, byTrail, byHeads, kanjiOfRun, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -219,12 +225,16 @@ class ScanPlan {
   // lead byte, or each listed character by its trail byte. A case that
   // `judgesRuns` leaves whole kanji lead bytes to be copied within runs
   // that it has judged; a later case that takes them too makes them other.
-  void markTaken(const CharsTaken& takes, bool judgesRuns) {
+  // A case that `byHeads` leaves whole lead bytes copied as they were to be
+  // judged character by character.
+  void markTaken(const CharsTaken& takes, bool judgesRuns, bool byHeads) {
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
       if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
       if (first_[lead] == First::kanjiOfRun) {
         if (takes.takesWholeLead(lead) || !takesNoneOf(takes, lead)) first_[lead] = First::other;
+      } else if (takes.takesWholeLead(lead) && byHeads && first_[lead] == First::copy2) {
+        first_[lead] = First::byHeads;
       } else if (takes.takesWholeLead(lead)) {
         // A run judged as a whole cannot also stop at some of its
         // characters: a lead byte with characters taken by their trail
@@ -235,6 +245,10 @@ class ScanPlan {
     }
     for (const text::Char c : takes.listed()) {
       if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other || first_[c.lead] == First::kanjiOfRun) continue;
+      if (first_[c.lead] == First::byHeads) {
+        first_[c.lead] = First::other;
+        continue;
+      }
       first_[c.lead] = First::byTrail;
       taken_.set(pairIndex(c.lead, c.trail));
     }
@@ -247,6 +261,8 @@ class ScanPlan {
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 
+  const ConverterSettings& settings_;
+  const store::BaseHeads* heads_;
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
   std::bitset<65536> taken_;
@@ -426,7 +442,10 @@ void scanWith(Converter& cv, const ScanPlan& plan) {
 }  // namespace
 
 void scanText(Converter& cv) {
-  const ScanPlan plan(cv.settings);
+  // The reference search runs without the heads, so that tests compare
+  // the scan that uses them with one that does not.
+  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
+  const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
   if (plan.judgesRuns()) {
     scanWith<true>(cv, plan);
   } else {

@@ -55,6 +55,8 @@ class BaseIndex {
     while (newest() > index && !entries_.empty()) pop();
   }
 
+  // Entries indexed.
+  std::size_t entryCount() const { return entries_.size(); }
   // Nodes in use, the root included.
   std::size_t nodeCount() const { return nodes_.size() - kRoot; }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "store/base_heads.h"
 #include "store/base_index.h"
 #include "store/dictionary_index.h"
 #include "store/string_pool.h"
@@ -99,6 +100,8 @@ class RubyStore {
   // pays for them.
   const DictionaryIndex& dictionaryIndex() const;
   const BaseIndex& baseIndex() const;
+  // What the bases of both parts begin with, kept in step with them.
+  const BaseHeads& baseHeads() const;
 
  private:
   enum class Building { none, slot, scratch };
@@ -126,6 +129,7 @@ class RubyStore {
   // A cache of what the table holds, hence mutable: see baseIndex().
   mutable std::unique_ptr<DictionaryIndex> dictionaryIndex_;
   mutable std::unique_ptr<BaseIndex> index_;
+  mutable std::unique_ptr<BaseHeads> heads_;
 };
 
 }  // namespace kanaro::store
