@@ -5,6 +5,7 @@
 #include <bit>
 #include <bitset>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "convert/aozora_ruby_reader.h"
@@ -72,8 +73,19 @@ class ScanPlan {
   // With `heads`, characters that automatic annotation takes are copied
   // where it is sure to decline (mayAutoAnnotate).
   explicit ScanPlan(const ConverterSettings& s, const store::BaseHeads* heads = nullptr) : settings_(s), heads_(heads) {
-    for (const ChainCase& step : kCharacterChain) {
-      if (step.enabled(s)) steps_[stepCount_++] = step.step;
+    // Per first byte, the cases of the chain whose options are on, in
+    // order, that may take a character of it; '<' (an image tag) goes to
+    // every such case. writePlainChar, last, takes every character.
+    for (int b = 0; b < 256; ++b) {
+      const auto lead = static_cast<std::uint8_t>(b);
+      std::size_t count = 0;
+      for (const ChainCase& step : kCharacterChain) {
+        if (!step.enabled(s)) continue;
+        if (text::isLeadByte(lead) && &step != &kCharacterChain[kChainLength - 1] && !takesAnyOf(step.takes(s), lead))
+          continue;
+        stepsByFirst_[b][count++] = step.step;
+      }
+      stepCountByFirst_[b] = static_cast<std::uint8_t>(count);
     }
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -202,9 +214,9 @@ class ScanPlan {
     return begins(size) ? size : size + 1;
   }
 
-  // The cases of the chain whose options are on, in order.
-  const ChainStep* begin() const { return steps_.data(); }
-  const ChainStep* end() const { return steps_.data() + stepCount_; }
+  // The cases of the chain whose options are on, in order, that may take
+  // a character whose first byte is b.
+  std::span<const ChainStep> stepsFor(std::uint8_t b) const { return {stepsByFirst_[b].data(), stepCountByFirst_[b]}; }
 
  private:
   // kanjiOfRun: a kanji that is copied when its run of kanji is no base of
@@ -253,6 +265,9 @@ class ScanPlan {
       taken_.set(pairIndex(c.lead, c.trail));
     }
   }
+  static bool takesAnyOf(const CharsTaken& takes, std::uint8_t lead) {
+    return takes.takesWholeLead(lead) || !takesNoneOf(takes, lead);
+  }
   static bool takesNoneOf(const CharsTaken& takes, std::uint8_t lead) {
     for (const text::Char c : takes.listed()) {
       if (c.lead == lead) return false;
@@ -266,8 +281,8 @@ class ScanPlan {
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
   std::bitset<65536> taken_;
-  std::array<ChainStep, kChainLength> steps_{};
-  std::size_t stepCount_ = 0;
+  std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
+  std::array<std::uint8_t, 256> stepCountByFirst_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
@@ -275,7 +290,7 @@ class ScanPlan {
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
-  for (ChainStep step : plan) {
+  for (ChainStep step : plan.stepsFor(cv.byte())) {
     if (step(cv)) return;
   }
 }
