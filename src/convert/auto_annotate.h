@@ -6,6 +6,7 @@
 
 #include "convert/chars_taken.h"
 #include "convert/converter.h"
+#include "text/sjis.h"
 
 namespace kanaro::convert {
 
@@ -54,8 +55,11 @@ inline bool mayAutoAnnotate(const text::TextView& text, Pos q, const store::Base
   if (settings.minMatchChars >= 2 && settings.annotationGate && q >= 0 && q + 4 <= text.size()) {
     const std::uint8_t* d = text.data() + q;
     if (d[0] >= settings.leadByteLimit && d[1] != '<' && d[2] != '<' && d[3] != '<') {
-      return heads.mayBeginHead(store::BaseHeads::headOf(d[0], d[1], d[2], d[3])) &&
-             passesSecondCharGate(text, q, settings);
+      if (!heads.mayBeginHead(store::BaseHeads::headOf(d[0], d[1], d[2], d[3]))) return false;
+      // The second character's gate: a kanji-class pair or an ASCII byte
+      // passes; only characters of the symbol row may pass otherwise.
+      return text::isKanjiClass(d[2], d[3], settings.kanjiLead, settings.kanjiTrail) || d[2] <= 0x7F ||
+             (d[2] == text::kSymbolLead && passesSecondCharGate(text, q, settings));
     }
   }
   return mayAutoAnnotateAt(text, q, heads, settings);

@@ -14,6 +14,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const BaseIndex& le
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
   DictionaryIndex::Node fixedNode = DictionaryIndex::kRoot;
   BaseIndex::Node learnedNode = BaseIndex::kRoot;
+  std::int32_t learnedNewest = learned.newestAt(BaseIndex::kRoot);
   std::uint8_t first = 0;
   std::optional<Match> best;
   // j base bytes matched, the next one compared with the text at `at`: the
@@ -30,7 +31,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const BaseIndex& le
     // The bases of j bytes all match here with the same length, so they are
     // all accepted or all turned down; the newest of them is the candidate.
     // Whether they are accepted is asked only when there is one.
-    std::int32_t entry = learnedNode == BaseIndex::kNoNode ? -1 : learned.newestAt(learnedNode);
+    std::int32_t entry = learnedNewest;
     if (entry < 0 && fixedNode != DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
     if (entry >= floor && (!best || entry > best->entry) && acceptsMatch(text, p, j, settings)) {
       best = Match{entry, j, at - p - j};
@@ -40,10 +41,14 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const BaseIndex& le
     // A part without nodes below its root is left after it.
     bool more = false;
     if constexpr (kLearned) {
-      if (learnedNode != BaseIndex::kNoNode) learnedNode = learned.child(learnedNode, b);
+      if (learnedNode != BaseIndex::kNoNode) {
+        const BaseIndex::Step step = learned.step(learnedNode, b);
+        learnedNode = step.node;
+        learnedNewest = step.newest;
+      }
       more = learnedNode != BaseIndex::kNoNode;
     } else {
-      learnedNode = BaseIndex::kNoNode;
+      learnedNewest = -1;
     }
     if constexpr (kFixed) {
       if (fixedNode != DictionaryIndex::kNoNode) {

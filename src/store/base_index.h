@@ -36,11 +36,23 @@ class BaseIndex {
       if ((slot & kKeyMask) == key) return nodeAt(at);
     }
   }
+  // child() and newestAt() of the child at once, for a walk.
+  struct Step {
+    Node node;
+    std::int32_t newest;
+  };
+  Step step(Node node, std::uint8_t b) const {
+    const std::uint64_t key = keyOf(node, b);
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) return {kNoNode, -1};
+      if ((slot & kKeyMask) == key) return {nodeAt(at), entryOf(slot >> kKeyBits)};
+    }
+  }
   // The newest indexed entry whose base is exactly the bytes of `node`;
   // -1 when none is. For a node child() just gave, its slot is in the cache.
   std::int32_t newestAt(Node node) const {
-    const std::uint64_t held = node == kRoot ? rootNewest_ : slots_[slotOf(node)] >> kKeyBits;
-    return held == 0 ? -1 : firstEntry_ + static_cast<std::int32_t>(held) - 1;
+    return entryOf(node == kRoot ? rootNewest_ : slots_[slotOf(node)] >> kKeyBits);
   }
 
   // Entries firstEntry to newest() are indexed; firstEntry - 1 when none is.
@@ -83,6 +95,9 @@ class BaseIndex {
   static std::size_t slotOf(Node node) { return node - kFirstSlotNode; }
   std::size_t home(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::int32_t entryOf(std::uint64_t held) const {
+    return held == 0 ? -1 : firstEntry_ + static_cast<std::int32_t>(held) - 1;
   }
   std::uint64_t heldOf(std::int32_t entry) const {
     return entry < 0 ? 0 : static_cast<std::uint64_t>(entry - firstEntry_ + 1);
