@@ -92,21 +92,6 @@ void RubyStore::endDictionary() {
   dictionaryEnd_ = pool_.position();
 }
 
-const DictionaryIndex& RubyStore::dictionaryIndex() const {
-  buildIndex();
-  return *dictionaryIndex_;
-}
-
-const BaseIndex& RubyStore::baseIndex() const {
-  buildIndex();
-  return *index_;
-}
-
-const BaseHeads& RubyStore::baseHeads() const {
-  buildIndex();
-  return *heads_;
-}
-
 void RubyStore::buildIndex() const {
   if (index_) return;
   const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;

@@ -98,10 +98,19 @@ class RubyStore {
   // entries there are then, and baseIndex() is kept in step with every
   // change of the table after that, so that a run that never searches never
   // pays for them.
-  const DictionaryIndex& dictionaryIndex() const;
-  const BaseIndex& baseIndex() const;
+  const DictionaryIndex& dictionaryIndex() const {
+    if (!index_) buildIndex();
+    return *dictionaryIndex_;
+  }
+  const BaseIndex& baseIndex() const {
+    if (!index_) buildIndex();
+    return *index_;
+  }
   // What the bases of both parts begin with, kept in step with them.
-  const BaseHeads& baseHeads() const;
+  const BaseHeads& baseHeads() const {
+    if (!index_) buildIndex();
+    return *heads_;
+  }
 
  private:
   enum class Building { none, slot, scratch };
