@@ -2,7 +2,7 @@
 # Checks that a change left every output as it was: builds kanaro-pipe at a
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
-# current build under fourteen option sets, and compares the output, the list
+# current build under sixteen option sets, and compares the output, the list
 # file and the exit status of each pair of runs byte for byte; then the
 # same under option 8 on the texts' UTF-8 forms and their own bytes. A run
 # that reads the dictionary is made twice on the current build: without the
@@ -64,6 +64,8 @@ option_sets=(
   "-) -- -Y"
   "-) -U -M -D"
   "-W -U -Y -M -O -1 -2 -J -K -C -- -)"
+  "-D -H1 -A -I$dict"
+  "-W -H3 -X136 -I$dict"
   "-D -I$dict -L@list"
 )
 

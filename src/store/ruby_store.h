@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "store/base_heads.h"
 #include "store/base_index.h"
 #include "store/dictionary_index.h"
 #include "store/string_pool.h"
@@ -111,12 +112,23 @@ class RubyStore {
   // entries there are then, and baseIndex() is kept in step with every
   // change of the table after that, so that a run that never searches never
   // pays for them.
-  const DictionaryIndex& dictionaryIndex() const;
-  const BaseIndex& baseIndex() const;
+  const DictionaryIndex& dictionaryIndex() const {
+    if (!index_) buildIndex();
+    return *dictionaryIndex_;
+  }
+  const BaseIndex& baseIndex() const {
+    if (!index_) buildIndex();
+    return *index_;
+  }
+  // What the bases of both parts begin with, kept in step with them.
+  const BaseHeads& baseHeads() const {
+    if (!index_) buildIndex();
+    return *heads_;
+  }
 
   // The index of the dictionary's entries that stay, as dictionaryIndex()
   // would build it, made ahead (read from a cache of it). Taken at the
-  // first call of either index when it indexes exactly the entries that
+  // first call of any of the indexes when it indexes exactly the entries that
   // would be indexed then; else the index is built as usual.
   void offerDictionaryIndex(std::unique_ptr<DictionaryIndex> index) { offered_ = std::move(index); }
   // The newest entry the dictionary's index holds once built: the
@@ -152,6 +164,7 @@ class RubyStore {
   // A cache of what the table holds, hence mutable: see baseIndex().
   mutable std::unique_ptr<DictionaryIndex> dictionaryIndex_;
   mutable std::unique_ptr<BaseIndex> index_;
+  mutable std::unique_ptr<BaseHeads> heads_;
   mutable std::unique_ptr<DictionaryIndex> offered_;
 };
 
