@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <iterator>
+#include <span>
+#include <string>
 
 #include "convert/rule_list.h"
 #include "text/sjis.h"
@@ -67,9 +69,21 @@ KANARO_RULE bool isParenMamaReading(const Converter& cv, Pos start, std::string_
   return cv.settings.dropMamaReadings && readingIs(cv, start, kParenMama, closer);
 }
 
+// True when the reading at `start` is empty or begins as one of the marks
+// does: a reading that does neither is not one of marks only.
+bool mayBeMarksOnly(const Converter& cv, Pos start, std::string_view closer, std::span<const std::string> marks) {
+  const std::uint8_t first = cv.text.at(start);
+  if (first == static_cast<std::uint8_t>(closer[0])) return true;
+  for (const std::string& mark : marks) {
+    if (!mark.empty() && static_cast<std::uint8_t>(mark[0]) == first) return true;
+  }
+  return false;
+}
+
 KANARO_RULE bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
   const ConverterSettings& s = cv.settings;
-  return s.replaceByReading && s.dropMarkReadings && text::isMarkOnlyReading(cv.text, start, closer, s.markList);
+  return s.replaceByReading && s.dropMarkReadings && mayBeMarksOnly(cv, start, closer, s.markList) &&
+         text::isMarkOnlyReading(cv.text, start, closer, s.markList);
 }
 
 // Where p goes once a filter has dropped the ruby.

@@ -12,7 +12,7 @@
 namespace kanaro::convert {
 
 enum class StopSearch : std::uint8_t {
-  byCharacter,  // no skipping: the scan judges every character (the reference)
+  byCharacter,  // no skipping: the scan judges every character, in readings too (the reference)
   byByte,       // one byte at a time
   sse2,         // 16 bytes at a time
   avx2,         // 32 bytes at a time

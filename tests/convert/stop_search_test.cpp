@@ -89,6 +89,11 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
       {"a quote across a block's end", std::string(63, 'z') + sj("「」") + std::string(63, 'z') + sj("」")},
       {"trail bytes that look like a quote's lead byte", sj("院院院院院院院院") + "\x89\x81\x75\x89\x81" + sj("「」")},
       {"ruby markup", sj("<!R>漢字（かんじ）と｜青空《あおぞら》、<ruby>本<rt>ほん</rt></ruby>「々」")},
+      // Readings are copied in runs up to the symbol row, '<' and the end.
+      {"readings with marks, tags and ASCII",
+       sj("<!R>各（おの／＼）<!R>時（とき々）<!R>人（ab・ひと<b>c</b>ゝ）") +
+           sj("<ruby><rb>本</rb><rp>（</rp><rt>ほ<i>ん</i>（ま）ヽ</rt><rp>）</rp></ruby><!R>漢（かん")},
+      {"a reading that ends in a lead byte", sj("<!R>漢（かんじ") + "\x82"},
   };
   for (const auto& [name, text] : texts) {
     for (const auto& options : kOptionSets) expectSameEveryKind(text, options, name);
