@@ -77,7 +77,7 @@ Pos unchangedReadingEnd(const Converter& cv, Pos from) {
 void writeUnchanged(Converter& cv, Pos end) {
   const std::uint8_t* data = cv.text.data();
   cv.out.write(data + cv.p, static_cast<std::size_t>(end - cv.p));
-  for (Pos q = cv.p; q < end; ++q) cv.store.captureByte(data[q]);
+  cv.store.captureBytes(data + cv.p, static_cast<std::size_t>(end - cv.p));
   cv.p = end;
 }
 

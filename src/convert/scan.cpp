@@ -118,7 +118,7 @@ class ScanPlan {
     switch (first_[b]) {
       case First::copy1: return 1;
       case First::copy2: return 2;
-      case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
       case First::kanjiOfRun:
       case First::other: return 0;
     }
@@ -134,7 +134,7 @@ class ScanPlan {
     switch (first_[b]) {
       case First::copy1: return 1;
       case First::copy2: return 2;
-      case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
       case First::other: return 0;
       case First::kanjiOfRun: break;
     }

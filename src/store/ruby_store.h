@@ -55,6 +55,7 @@ class RubyStore {
 
   void beginEntry();
   void captureByte(std::uint8_t b) { pool_.captureByte(b); }
+  void captureBytes(const std::uint8_t* data, std::size_t length) { pool_.captureBytes(data, length); }
   // Ends the base with a zero byte and starts the reading after it.
   void endBase();
   // Ends the reading with a zero byte.

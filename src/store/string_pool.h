@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -44,6 +45,15 @@ class StringPool {
       dropped_ = true;
     }
     ++position_;
+  }
+
+  // captureByte for each of the `length` bytes at `data`, in one copy.
+  void captureBytes(const std::uint8_t* data, std::size_t length) {
+    const std::size_t room = position_ < kStorage ? kStorage - position_ : 0;
+    const std::size_t kept = length < room ? length : room;
+    if (kept != 0) std::memcpy(storage_.get() + position_, data, kept);
+    if (kept < length) dropped_ = true;
+    position_ += length;
   }
 
   // Overwrites an already stored byte (the dictionary's base terminator).
