@@ -107,7 +107,23 @@ class ScanPlan {
       }
       stopValues_[stopCount_++] = static_cast<std::uint8_t>(b);
     }
-    stops_ = StopValues(std::span<const std::uint8_t>(stopValues_.data(), stopCount_));
+    const std::span<const std::uint8_t> stops(stopValues_.data(), stopCount_);
+    stops_ = StopValues(stops);
+    // The first lead byte among them whose characters are taken by their
+    // trail byte stops a run only before the trail bytes from its lowest
+    // taken one to its highest.
+    for (const std::uint8_t lead : stops) {
+      if (first_[lead] != First::byTrail) continue;
+      int low = 256;
+      int high = -1;
+      for (int trail = 0; trail < 256; ++trail) {
+        if (!taken_[pairIndex(lead, static_cast<std::uint8_t>(trail))]) continue;
+        low = std::min(low, trail);
+        high = trail;
+      }
+      if (high >= 0) stops_ = StopValues(stops, lead, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
+      break;
+    }
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
@@ -181,10 +197,11 @@ class ScanPlan {
       while (leads > known && text::isLeadByte(data[leads - 1])) --leads;
       return (x - leads) % 2 == 0;
     };
-    for (Pos block = from; block < size; block += kStopBlock) {
-      for (std::uint64_t mask = stopMask(data + block, std::min(kStopBlock, size - block), stops_, kind); mask != 0;
-           mask &= mask - 1) {
-        const Pos x = block + std::countr_zero(mask);
+    for (Pos searchFrom = from; searchFrom < size;) {
+      const StopHit hit = nextStop(data, searchFrom, size, stops_, kind);
+      searchFrom = hit.block + kStopBlock;
+      for (std::uint64_t mask = hit.mask; mask != 0; mask &= mask - 1) {
+        const Pos x = hit.block + std::countr_zero(mask);
         if (x < known) continue;  // the trail byte of a character passed
         if (!begins(x)) {
           known = x + 1;

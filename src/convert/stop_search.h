@@ -29,19 +29,47 @@ const char* nameOf(StopSearch kind);
 
 // The values a search looks for, the first repeated into the unused
 // places. `values` holds at most kMaxStopValues of them; none looks for
-// the zero byte.
+// the zero byte. With a pair lead, that value is found only where the byte
+// after it lies in trailLow…trailHigh (trailLow ≤ trailHigh) or cannot be read: a lead byte whose
+// characters stop a run only for some trail bytes is let go with the rest.
 struct StopValues {
   StopValues() = default;
   explicit StopValues(std::span<const std::uint8_t> values);
+  StopValues(std::span<const std::uint8_t> values, std::uint8_t pairLead, std::uint8_t trailLow,
+             std::uint8_t trailHigh);
   std::uint8_t v[kMaxStopValues] = {};
+  bool byPair = false;
+  std::uint8_t pairLead = 0;
+  std::uint8_t trailLow = 0;
+  std::uint8_t trailHigh = 0;
 };
 
 // The bytes a block of the search spans.
 inline constexpr std::ptrdiff_t kStopBlock = 64;
 
 // Bit i is set when data[i] is one of the values, for the `length` bytes
-// from `data` (at most kStopBlock). Reads no other byte. `kind` is not
-// byCharacter and is available.
-std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, const StopValues& values, StopSearch kind);
+// from `data` (at most kStopBlock), unless it is the pair lead and
+// data[i + 1], read only when i + 1 < `readable`, lies outside the trail
+// range. Reads no byte from `readable` (at least `length`) on. `kind` is
+// not byCharacter and is available.
+std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, const StopValues& values, StopSearch kind,
+                       std::ptrdiff_t readable);
+inline std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, const StopValues& values,
+                              StopSearch kind) {
+  return stopMask(data, length, values, kind, length);
+}
+
+// A block that holds stops: its first byte and its stopMask.
+struct StopHit {
+  std::uint64_t mask = 0;
+  std::ptrdiff_t block = 0;
+};
+
+// The first block whose stopMask is not 0 among the blocks of kStopBlock
+// bytes from `from` on in a text of `size` bytes (the last block shorter,
+// every byte before `size` readable); mask 0 and block `size` when no
+// block holds a stop.
+StopHit nextStop(const std::uint8_t* text, std::ptrdiff_t from, std::ptrdiff_t size, const StopValues& values,
+                 StopSearch kind);
 
 }  // namespace kanaro::convert

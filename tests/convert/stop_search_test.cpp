@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -47,6 +48,57 @@ TEST(StopSearch, EveryKindFindsTheSameBytes) {
       }
       ASSERT_EQ(stopMask(block.get(), length, StopValues(values), kind), expected)
           << nameOf(kind) << ", round " << round << ", length " << length;
+    }
+  }
+}
+
+// The stops of `text` from `at` on by their definition: the bytes that are
+// values, but for a pair lead whose next byte, when there is one, lies
+// outside the trail range.
+bool isStopAt(const std::vector<std::uint8_t>& text, std::size_t at, const StopValues& s) {
+  const std::uint8_t b = text[at];
+  if (std::find(std::begin(s.v), std::end(s.v), b) == std::end(s.v)) return false;
+  if (!s.byPair || b != s.pairLead || at + 1 >= text.size()) return true;
+  return text[at + 1] >= s.trailLow && text[at + 1] <= s.trailHigh;
+}
+
+TEST(StopSearch, EveryKindFindsTheSameStopsWithAPairLead) {
+  std::mt19937_64 random(1515);
+  const auto byte = [&] { return static_cast<std::uint8_t>(0x3A + random() % 8 * 0x17); };
+  for (const StopSearch kind : skippingKinds()) {
+    for (int round = 0; round < 3000; ++round) {
+      // A buffer of exactly the text, so that a sanitizer build sees a read past it.
+      const std::size_t size = random() % (3 * kStopBlock + 2);
+      std::vector<std::uint8_t> text(size);
+      for (auto& b : text) b = byte();
+      std::vector<std::uint8_t> values(1 + random() % kMaxStopValues);
+      for (auto& v : values) v = byte();
+      const std::uint8_t low = byte();
+      const auto high = static_cast<std::uint8_t>(std::min<unsigned>(0xFF, low + random() % 0x40));
+      const StopValues stops = round % 4 == 0 ? StopValues(values) : StopValues(values, values[0], low, high);
+      const auto copy = std::make_unique<std::uint8_t[]>(std::max<std::size_t>(size, 1));
+      std::copy(text.begin(), text.end(), copy.get());
+      const auto from = static_cast<std::ptrdiff_t>(size == 0 ? 0 : random() % size);
+
+      // The first block from `from` with a stop, by the definition.
+      StopHit expected{0, static_cast<std::ptrdiff_t>(size)};
+      for (auto block = from; block < static_cast<std::ptrdiff_t>(size) && expected.mask == 0; block += kStopBlock) {
+        for (auto i = block; i < std::min<std::ptrdiff_t>(block + kStopBlock, size); ++i) {
+          if (isStopAt(text, static_cast<std::size_t>(i), stops)) expected.mask |= std::uint64_t{1} << (i - block);
+        }
+        if (expected.mask != 0) expected.block = block;
+      }
+      const StopHit hit = nextStop(copy.get(), from, static_cast<std::ptrdiff_t>(size), stops, kind);
+      ASSERT_EQ(hit.mask, expected.mask) << nameOf(kind) << ", round " << round << ", size " << size;
+      ASSERT_EQ(hit.block, expected.block) << nameOf(kind) << ", round " << round << ", size " << size;
+      // One block, as far as the text goes.
+      const std::ptrdiff_t length = std::min<std::ptrdiff_t>(kStopBlock, static_cast<std::ptrdiff_t>(size) - from);
+      std::uint64_t blockMask = 0;
+      for (std::ptrdiff_t i = 0; i < length; ++i) {
+        if (isStopAt(text, static_cast<std::size_t>(from + i), stops)) blockMask |= std::uint64_t{1} << i;
+      }
+      ASSERT_EQ(stopMask(copy.get() + from, length, stops, kind, static_cast<std::ptrdiff_t>(size) - from), blockMask)
+          << nameOf(kind) << ", round " << round << ", size " << size;
     }
   }
 }
