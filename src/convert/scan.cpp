@@ -6,6 +6,7 @@
 #include <bitset>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "convert/aozora_ruby_reader.h"
 #include "convert/auto_annotate.h"
@@ -61,6 +62,8 @@ constexpr ChainCase kCharacterChain[] = {
     {writePlainChar, [](const ConverterSettings&) { return true; }, always<kWritePlainCharChars>},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
+// The cases a character may go to are bits of a byte.
+static_assert(kChainLength <= 8);
 
 // What one run's settings make of a position, judged by its first byte (and
 // for some two-byte characters by the second): characters that no rule
@@ -71,7 +74,9 @@ class ScanPlan {
  public:
   explicit ScanPlan(const ConverterSettings& s) {
     for (const ChainCase& step : kCharacterChain) {
-      if (step.enabled(s)) steps_[stepCount_++] = step.step;
+      if (!step.enabled(s)) continue;
+      noteStepTakes(step.takes(s), stepCount_);
+      steps_[stepCount_++] = step.step;
     }
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -216,8 +221,16 @@ class ScanPlan {
   }
 
   // The cases of the chain whose options are on, in order.
-  const ChainStep* begin() const { return steps_.data(); }
-  const ChainStep* end() const { return steps_.data() + stepCount_; }
+  std::size_t stepCount() const { return stepCount_; }
+  ChainStep step(std::size_t i) const { return steps_[i]; }
+  // Bit i is set for each case i that may take the two-byte character at
+  // q; every bit for a lead byte that ends the text.
+  std::uint32_t stepsTaking(const text::TextView& text, Pos q) const {
+    const std::uint8_t lead = text.data()[q];
+    if (q + 1 >= text.size()) return kAllSteps;
+    return leadSteps_[lead] | pairSteps_[pairIndex(lead, text.data()[q + 1])];
+  }
+  static constexpr std::uint32_t kAllSteps = (std::uint32_t{1} << kChainLength) - 1;
 
  private:
   // kanjiOfRun: a kanji that is copied when its run of kanji is no base of
@@ -256,6 +269,14 @@ class ScanPlan {
       taken_.set(pairIndex(c.lead, c.trail));
     }
   }
+  // Case `index` may take the characters of `takes`.
+  void noteStepTakes(const CharsTaken& takes, std::size_t index) {
+    const std::uint32_t bit = std::uint32_t{1} << index;
+    for (int b = 0; b < 256; ++b) {
+      if (takes.takesWholeLead(static_cast<std::uint8_t>(b))) leadSteps_[static_cast<std::size_t>(b)] |= bit;
+    }
+    for (const text::Char c : takes.listed()) pairSteps_[pairIndex(c.lead, c.trail)] |= bit;
+  }
   static bool takesNoneOf(const CharsTaken& takes, std::uint8_t lead) {
     for (const text::Char c : takes.listed()) {
       if (c.lead == lead) return false;
@@ -269,15 +290,25 @@ class ScanPlan {
   std::bitset<65536> taken_;
   std::array<ChainStep, kChainLength> steps_{};
   std::size_t stepCount_ = 0;
+  // The cases that may take a character: by its lead byte, and by both
+  // bytes for the characters they list.
+  std::array<std::uint32_t, 256> leadSteps_{};
+  std::vector<std::uint8_t> pairSteps_ = std::vector<std::uint8_t>(65536);
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
   bool judgesRuns_ = false;
 };
 
+// Tries the cases that may take the character at p, in order; judging
+// every character, the reference scan tries every case, and so it does at
+// a '<'.
 void characterPosition(Converter& cv, const ScanPlan& plan) {
-  for (ChainStep step : plan) {
-    if (step(cv)) return;
+  const std::uint32_t steps = cv.stopSearch == StopSearch::byCharacter || !text::isLeadByte(cv.byte())
+                                  ? ScanPlan::kAllSteps
+                                  : plan.stepsTaking(cv.text, cv.p);
+  for (std::size_t i = 0; i < plan.stepCount(); ++i) {
+    if ((steps >> i & 1) != 0 && plan.step(i)(cv)) return;
   }
 }
 
