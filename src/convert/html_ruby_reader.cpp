@@ -241,7 +241,7 @@ void writeElementRuby(Converter& cv, Pos lt, std::string_view base, Converter& r
   const ConverterSettings& s = cv.settings;
   noteJoinBefore(cv, lt);
   openRuby(cv, Notation::html);
-  for (const char b : base) cv.store.captureByte(static_cast<std::uint8_t>(b));
+  cv.store.captureBytes(reinterpret_cast<const std::uint8_t*>(base.data()), base.size());
   if (!s.replaceByReading || s.htmlRuby) cv.write(base);
   cv.store.endBase();
   if (s.htmlRuby) cv.write(markupSetOf(Notation::html).middle);

@@ -182,6 +182,12 @@ Step fixedReading(const TextView& text, Pos from, bool dropTags) {
 
 bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
   const TextView& text = cv.text;
+  // "<ruby>" with no "<rb>" right after it, the common HTML form, is let
+  // go at once, as the opening's test would.
+  if (lt >= 0 && lt + 10 <= text.size() && text.data()[lt + 5] == '>' &&
+      std::memcmp(text.data() + lt + 5, "><rb>", 5) != 0) {
+    return false;
+  }
   const MarkupSet& markup = markupSetOf(Notation::html);
   const Step opening = fixedOpening(text, lt);
   if (opening.outcome != Step::goesOn) return opening.outcome == Step::cut;
