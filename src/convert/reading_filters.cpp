@@ -106,7 +106,8 @@ constexpr ReadingFilter kReadingFilters[] = {
 struct RubyEnd {
   const Converter& cv;
   bool textEnded;
-  std::string_view reading;
+  // The reading being learned, looked up by the rules that ask for it.
+  std::string_view reading() const { return cv.store.currentReading(); }
 };
 
 KANARO_RULE bool learningOff(const RubyEnd& end) { return end.cv.settings.noLearning != 0; }
@@ -117,12 +118,12 @@ KANARO_RULE bool upperCaseClose(const RubyEnd& end) { return !end.textEnded && e
 KANARO_RULE bool insideQuotes(const RubyEnd& end) { return end.cv.settings.noLearningInQuotes && end.cv.inQuote; }
 
 KANARO_RULE bool areReading(const RubyEnd& end) {
-  return end.cv.settings.skipAreReading && text::isAreReading(end.reading);
+  return end.cv.settings.skipAreReading && text::isAreReading(end.reading());
 }
 
 // A reading that begins with 〔.
 KANARO_RULE bool bracketReading(const RubyEnd& end) {
-  return end.cv.settings.skipBracketReadings && end.reading.starts_with(kShellBracket.view());
+  return end.cv.settings.skipBracketReadings && end.reading().starts_with(kShellBracket.view());
 }
 
 KANARO_RULE bool formattedNotLearned(const RubyEnd& end) {
@@ -228,7 +229,7 @@ void applyKatakanaFormat(Converter& cv) {
 }
 
 void decideLearning(Converter& cv, Notation notation, bool textEnded) {
-  const RubyEnd end{cv, textEnded, cv.store.currentReading()};
+  const RubyEnd end{cv, textEnded};
   const bool html = notation == Notation::html;
   const bool forget = firstRuleThat<kForgetRules>([&](const ForgetRule& rule) {
                         return (!rule.htmlOnly || html) && rule.holds(end);

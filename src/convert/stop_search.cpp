@@ -161,33 +161,30 @@ StopValues::StopValues(std::span<const std::uint8_t> values, std::uint8_t pairLe
   this->trailHigh = trailHigh;
 }
 
-namespace {
-
-StopHit wholeBlocks(const std::uint8_t* data, Pos from, Pos end, const StopValues& values, StopSearch kind) {
-  switch (kind) {
-#if KANARO_X86
-#if KANARO_AVX2
-    case StopSearch::avx2: return blocksAvx2(data, from, end, values);
-#endif
-    case StopSearch::sse2: return blocksSse2(data, from, end, values);
-#endif
-    default: return blocksByByte(data, from, end, values);
-  }
-}
-
-}  // namespace
-
 std::uint64_t stopMask(const std::uint8_t* data, Pos length, const StopValues& values, StopSearch kind, Pos readable) {
   if (length == kStopBlock) {
+    // One whole block, searched by `kind` when the byte after it may be read.
     const Pos end = std::min(kStopBlock, wholeBlocksEnd(values, readable));
-    const StopHit hit = wholeBlocks(data, 0, end, values, kind);
-    if (hit.mask != 0 || hit.block == kStopBlock) return hit.mask;
+    if (end == kStopBlock) {
+      const StopHit hit = nextStop(data, 0, kStopBlock + (values.byPair ? 1 : 0), values, kind);
+      return hit.block == 0 ? hit.mask : 0;
+    }
   }
   return maskByByte(data, length, values, readable);
 }
 
 StopHit nextStop(const std::uint8_t* text, Pos from, Pos size, const StopValues& values, StopSearch kind) {
-  StopHit hit = wholeBlocks(text, from, wholeBlocksEnd(values, size), values, kind);
+  const Pos end = wholeBlocksEnd(values, size);
+  StopHit hit;
+  switch (kind) {
+#if KANARO_X86
+#if KANARO_AVX2
+    case StopSearch::avx2: hit = blocksAvx2(text, from, end, values); break;
+#endif
+    case StopSearch::sse2: hit = blocksSse2(text, from, end, values); break;
+#endif
+    default: hit = blocksByByte(text, from, end, values); break;
+  }
   if (hit.mask != 0) return hit;
   for (Pos block = hit.block; block < size; block += kStopBlock) {
     if (const std::uint64_t mask = maskByByte(text + block, std::min(kStopBlock, size - block), values, size - block)) {
