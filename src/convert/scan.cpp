@@ -65,6 +65,47 @@ constexpr std::size_t kChainLength = std::size(kCharacterChain);
 // The cases a character may go to are bits of a byte.
 static_assert(kChainLength <= 8);
 
+// The bytes a copy run may stop at, found a chunk of the text at a time by
+// the stop search, so that the many short runs of a text with markup
+// share its set-up: bit i of masks_[k] is set when the byte at
+// chunkStart_ + 64 k + i is one of the search's stops.
+class StopIndex {
+ public:
+  StopIndex(const text::TextView& text, StopSearch kind) : text_(text), kind_(kind) {}
+
+  // The first stop at or after `from` for the stops `values` (the same
+  // for every call), or the text's size when there is none.
+  Pos next(Pos from, const StopValues& values) {
+    const Pos size = text_.size();
+    while (from < size) {
+      if (from < chunkStart_ || from >= chunkStart_ + kChunk) fill(from - from % kChunk, values);
+      auto word = static_cast<std::size_t>((from - chunkStart_) / kStopBlock);
+      std::uint64_t mask = masks_[word] & (~std::uint64_t{0} << ((from - chunkStart_) % kStopBlock));
+      for (;;) {
+        if (mask != 0) return chunkStart_ + static_cast<Pos>(word) * kStopBlock + std::countr_zero(mask);
+        if (++word == kWords) break;
+        mask = masks_[word];
+      }
+      from = chunkStart_ + kChunk;
+    }
+    return size;
+  }
+
+ private:
+  static constexpr std::size_t kWords = 64;
+  static constexpr Pos kChunk = static_cast<Pos>(kWords) * kStopBlock;
+
+  void fill(Pos start, const StopValues& values) {
+    chunkStart_ = start;
+    stopMasks(text_.data(), start, text_.size(), values, kind_, masks_.data(), kWords);
+  }
+
+  const text::TextView& text_;
+  StopSearch kind_;
+  Pos chunkStart_ = -kChunk;  // no chunk yet
+  std::array<std::uint64_t, kWords> masks_{};
+};
+
 // What one run's settings make of a position, judged by its first byte (and
 // for some two-byte characters by the second): characters that no rule
 // changes are copied in runs, and the character chain holds only the cases
@@ -193,7 +234,7 @@ class ScanPlan {
   // is copied, so a lead byte there is followed by its trail byte, and the
   // byte begins a character when the bytes before it that can be lead bytes
   // are even in number.
-  Pos runEndSkipping(const text::TextView& text, Pos from, StopSearch kind) const {
+  Pos runEndSkipping(const text::TextView& text, Pos from, StopIndex& index) const {
     const std::uint8_t* data = text.data();
     const Pos size = text.size();
     Pos known = from;  // begins a character; no stop lies before it
@@ -202,19 +243,14 @@ class ScanPlan {
       while (leads > known && text::isLeadByte(data[leads - 1])) --leads;
       return (x - leads) % 2 == 0;
     };
-    for (Pos searchFrom = from; searchFrom < size;) {
-      const StopHit hit = nextStop(data, searchFrom, size, stops_, kind);
-      searchFrom = hit.block + kStopBlock;
-      for (std::uint64_t mask = hit.mask; mask != 0; mask &= mask - 1) {
-        const Pos x = hit.block + std::countr_zero(mask);
-        if (x < known) continue;  // the trail byte of a character passed
-        if (!begins(x)) {
-          known = x + 1;
-        } else if (plainLength(text, x) == 0) {
-          return x;
-        } else {
-          known = x + 2;  // a two-byte character of a byTrail lead byte, copied
-        }
+    for (Pos x = index.next(from, stops_); x < size; x = index.next(x + 1, stops_)) {
+      if (x < known) continue;  // the trail byte of a character passed
+      if (!begins(x)) {
+        known = x + 1;
+      } else if (plainLength(text, x) == 0) {
+        return x;
+      } else {
+        known = x + 2;  // a two-byte character of a byTrail lead byte, copied
       }
     }
     return begins(size) ? size : size + 1;
@@ -318,11 +354,11 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 // With kJudgesRuns, the runs of kanji are judged on the way (the plan
 // has kanjiOfRun first bytes); the scan without is compiled apart.
 template <bool kJudgesRuns>
-void copyPlainRun(Converter& cv, const ScanPlan& plan) {
+void copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops) {
   const Pos size = cv.text.size();
   Pos q = cv.p;
   if constexpr (!kJudgesRuns) {
-    q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, cv.stopSearch)
+    q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, stops)
                                                                  : plan.runEndByCharacter(cv.text, cv.p);
   } else {
     for (;;) {
@@ -447,6 +483,7 @@ namespace {
 
 template <bool kJudgesRuns>
 void scanWith(Converter& cv, const ScanPlan& plan) {
+  StopIndex stops(cv.text, cv.stopSearch);
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
@@ -457,7 +494,7 @@ void scanWith(Converter& cv, const ScanPlan& plan) {
       plain = plan.plainLength(cv.text, cv.p) != 0;
     }
     if (plain) {
-      copyPlainRun<kJudgesRuns>(cv, plan);
+      copyPlainRun<kJudgesRuns>(cv, plan, stops);
       continue;
     }
     checkSeparator(cv, cv.p);

@@ -28,22 +28,23 @@ std::uint64_t maskByByte(const std::uint8_t* data, Pos length, const StopValues&
   return mask;
 }
 
-// Each kind's search over whole blocks: from `from` on, block by block
-// while a block ends at `end` at the latest, the first block that holds a
-// stop and its mask; else mask 0 and the first block not searched. The
-// byte after a block is read for a pair lead, so `end` then lies before
-// the text's end.
+// Each kind's search over whole blocks: the masks of the blocks from
+// `from` on, at most `count` of them, while a block ends at `end` at the
+// latest; returns how many it gave. The byte after a block is read for a
+// pair lead, so `end` then lies before the text's end.
 Pos wholeBlocksEnd(const StopValues& s, Pos size) { return s.byPair ? size - 1 : size; }
 
-StopHit blocksByByte(const std::uint8_t* data, Pos from, Pos end, const StopValues& s) {
-  for (; from + kStopBlock <= end; from += kStopBlock) {
-    if (const std::uint64_t mask = maskByByte(data + from, kStopBlock, s, kStopBlock + 1)) return {mask, from};
-  }
-  return {0, from};
+std::size_t blocksByByte(const std::uint8_t* data, Pos from, Pos end, std::uint64_t* masks, std::size_t count,
+                         const StopValues& s) {
+  std::size_t n = 0;
+  for (; n < count && from + kStopBlock <= end; from += kStopBlock)
+    masks[n++] = maskByByte(data + from, kStopBlock, s, kStopBlock + 1);
+  return n;
 }
 
 #if KANARO_X86
-__attribute__((target("sse2"))) StopHit blocksSse2(const std::uint8_t* data, Pos from, Pos end, const StopValues& s) {
+__attribute__((target("sse2"))) std::size_t blocksSse2(const std::uint8_t* data, Pos from, Pos end,
+                                                       std::uint64_t* masks, std::size_t count, const StopValues& s) {
   const __m128i v0 = _mm_set1_epi8(static_cast<char>(s.v[0]));
   const __m128i v1 = _mm_set1_epi8(static_cast<char>(s.v[1]));
   const __m128i v2 = _mm_set1_epi8(static_cast<char>(s.v[2]));
@@ -51,7 +52,8 @@ __attribute__((target("sse2"))) StopHit blocksSse2(const std::uint8_t* data, Pos
   const __m128i lead = _mm_set1_epi8(static_cast<char>(s.pairLead));
   const __m128i low = _mm_set1_epi8(static_cast<char>(s.trailLow));
   const __m128i span = _mm_set1_epi8(static_cast<char>(s.trailHigh - s.trailLow));
-  for (; from + kStopBlock <= end; from += kStopBlock) {
+  std::size_t n = 0;
+  for (; n < count && from + kStopBlock <= end; from += kStopBlock) {
     std::uint64_t mask = 0;
     for (int i = 0; i < 4; ++i) {
       const std::uint8_t* at = data + from + 16 * i;
@@ -68,16 +70,17 @@ __attribute__((target("sse2"))) StopHit blocksSse2(const std::uint8_t* data, Pos
       }
       mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * i);
     }
-    if (mask != 0) return {mask, from};
+    masks[n++] = mask;
   }
-  return {0, from};
+  return n;
 }
 
 // Not on Windows: GCC there does not align the stack for 32-byte values
 // it may spill, so the SSE2 search serves.
 #if !defined(_WIN32)
 #define KANARO_AVX2 1
-__attribute__((target("avx2"))) StopHit blocksAvx2(const std::uint8_t* data, Pos from, Pos end, const StopValues& s) {
+__attribute__((target("avx2"))) std::size_t blocksAvx2(const std::uint8_t* data, Pos from, Pos end,
+                                                       std::uint64_t* masks, std::size_t count, const StopValues& s) {
   const __m256i v0 = _mm256_set1_epi8(static_cast<char>(s.v[0]));
   const __m256i v1 = _mm256_set1_epi8(static_cast<char>(s.v[1]));
   const __m256i v2 = _mm256_set1_epi8(static_cast<char>(s.v[2]));
@@ -85,7 +88,8 @@ __attribute__((target("avx2"))) StopHit blocksAvx2(const std::uint8_t* data, Pos
   const __m256i lead = _mm256_set1_epi8(static_cast<char>(s.pairLead));
   const __m256i low = _mm256_set1_epi8(static_cast<char>(s.trailLow));
   const __m256i span = _mm256_set1_epi8(static_cast<char>(s.trailHigh - s.trailLow));
-  for (; from + kStopBlock <= end; from += kStopBlock) {
+  std::size_t n = 0;
+  for (; n < count && from + kStopBlock <= end; from += kStopBlock) {
     std::uint64_t mask = 0;
     for (int i = 0; i < 2; ++i) {
       const std::uint8_t* at = data + from + 32 * i;
@@ -100,9 +104,9 @@ __attribute__((target("avx2"))) StopHit blocksAvx2(const std::uint8_t* data, Pos
       }
       mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))} << (32 * i);
     }
-    if (mask != 0) return {mask, from};
+    masks[n++] = mask;
   }
-  return {0, from};
+  return n;
 }
 #endif
 
@@ -161,37 +165,31 @@ StopValues::StopValues(std::span<const std::uint8_t> values, std::uint8_t pairLe
   this->trailHigh = trailHigh;
 }
 
-std::uint64_t stopMask(const std::uint8_t* data, Pos length, const StopValues& values, StopSearch kind, Pos readable) {
-  if (length == kStopBlock) {
-    // One whole block, searched by `kind` when the byte after it may be read.
-    const Pos end = std::min(kStopBlock, wholeBlocksEnd(values, readable));
-    if (end == kStopBlock) {
-      const StopHit hit = nextStop(data, 0, kStopBlock + (values.byPair ? 1 : 0), values, kind);
-      return hit.block == 0 ? hit.mask : 0;
-    }
-  }
-  return maskByByte(data, length, values, readable);
-}
-
-StopHit nextStop(const std::uint8_t* text, Pos from, Pos size, const StopValues& values, StopSearch kind) {
+void stopMasks(const std::uint8_t* text, Pos from, Pos size, const StopValues& values, StopSearch kind,
+               std::uint64_t* masks, std::size_t count) {
   const Pos end = wholeBlocksEnd(values, size);
-  StopHit hit;
+  std::size_t n = 0;
   switch (kind) {
 #if KANARO_X86
 #if KANARO_AVX2
-    case StopSearch::avx2: hit = blocksAvx2(text, from, end, values); break;
+    case StopSearch::avx2: n = blocksAvx2(text, from, end, masks, count, values); break;
 #endif
-    case StopSearch::sse2: hit = blocksSse2(text, from, end, values); break;
+    case StopSearch::sse2: n = blocksSse2(text, from, end, masks, count, values); break;
 #endif
-    default: hit = blocksByByte(text, from, end, values); break;
+    default: n = blocksByByte(text, from, end, masks, count, values); break;
   }
-  if (hit.mask != 0) return hit;
-  for (Pos block = hit.block; block < size; block += kStopBlock) {
-    if (const std::uint64_t mask = maskByByte(text + block, std::min(kStopBlock, size - block), values, size - block)) {
-      return {mask, block};
-    }
+  for (Pos block = from + static_cast<Pos>(n) * kStopBlock; n < count; ++n, block += kStopBlock) {
+    masks[n] = block < size ? maskByByte(text + block, std::min(kStopBlock, size - block), values, size - block) : 0;
   }
-  return {0, size};
+}
+
+std::uint64_t stopMask(const std::uint8_t* data, Pos length, const StopValues& values, StopSearch kind, Pos readable) {
+  if (length == kStopBlock && wholeBlocksEnd(values, readable) >= kStopBlock) {
+    std::uint64_t mask = 0;
+    stopMasks(data, 0, kStopBlock + (values.byPair ? 1 : 0), values, kind, &mask, 1);
+    return mask;
+  }
+  return maskByByte(data, length, values, readable);
 }
 
 }  // namespace kanaro::convert

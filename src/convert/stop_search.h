@@ -59,17 +59,10 @@ inline std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, c
   return stopMask(data, length, values, kind, length);
 }
 
-// A block that holds stops: its first byte and its stopMask.
-struct StopHit {
-  std::uint64_t mask = 0;
-  std::ptrdiff_t block = 0;
-};
-
-// The first block whose stopMask is not 0 among the blocks of kStopBlock
-// bytes from `from` on in a text of `size` bytes (the last block shorter,
-// every byte before `size` readable); mask 0 and block `size` when no
-// block holds a stop.
-StopHit nextStop(const std::uint8_t* text, std::ptrdiff_t from, std::ptrdiff_t size, const StopValues& values,
-                 StopSearch kind);
+// The stopMask of each of `count` blocks of kStopBlock bytes from `from`
+// on in a text of `size` bytes, every byte before `size` readable, into
+// `masks`: the last block shorter, blocks from `size` on 0.
+void stopMasks(const std::uint8_t* text, std::ptrdiff_t from, std::ptrdiff_t size, const StopValues& values,
+               StopSearch kind, std::uint64_t* masks, std::size_t count);
 
 }  // namespace kanaro::convert

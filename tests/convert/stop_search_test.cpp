@@ -62,7 +62,7 @@ bool isStopAt(const std::vector<std::uint8_t>& text, std::size_t at, const StopV
   return text[at + 1] >= s.trailLow && text[at + 1] <= s.trailHigh;
 }
 
-TEST(StopSearch, EveryKindFindsTheSameStopsWithAPairLead) {
+TEST(StopSearch, EveryKindFindsTheSameStopsInABlockAndInManyWithAPairLead) {
   std::mt19937_64 random(1515);
   const auto byte = [&] { return static_cast<std::uint8_t>(0x3A + random() % 8 * 0x17); };
   for (const StopSearch kind : skippingKinds()) {
@@ -80,17 +80,17 @@ TEST(StopSearch, EveryKindFindsTheSameStopsWithAPairLead) {
       std::copy(text.begin(), text.end(), copy.get());
       const auto from = static_cast<std::ptrdiff_t>(size == 0 ? 0 : random() % size);
 
-      // The first block from `from` with a stop, by the definition.
-      StopHit expected{0, static_cast<std::ptrdiff_t>(size)};
-      for (auto block = from; block < static_cast<std::ptrdiff_t>(size) && expected.mask == 0; block += kStopBlock) {
-        for (auto i = block; i < std::min<std::ptrdiff_t>(block + kStopBlock, size); ++i) {
-          if (isStopAt(text, static_cast<std::size_t>(i), stops)) expected.mask |= std::uint64_t{1} << (i - block);
-        }
-        if (expected.mask != 0) expected.block = block;
+      // The masks of the blocks from `from` on, by the definition, and one
+      // block more than the text holds.
+      const std::size_t count = (size - static_cast<std::size_t>(from)) / kStopBlock + 2;
+      std::vector<std::uint64_t> expected(count);
+      for (std::size_t i = static_cast<std::size_t>(from); i < size; ++i) {
+        const std::size_t offset = i - static_cast<std::size_t>(from);
+        if (isStopAt(text, i, stops)) expected[offset / kStopBlock] |= std::uint64_t{1} << (offset % kStopBlock);
       }
-      const StopHit hit = nextStop(copy.get(), from, static_cast<std::ptrdiff_t>(size), stops, kind);
-      ASSERT_EQ(hit.mask, expected.mask) << nameOf(kind) << ", round " << round << ", size " << size;
-      ASSERT_EQ(hit.block, expected.block) << nameOf(kind) << ", round " << round << ", size " << size;
+      std::vector<std::uint64_t> masks(count, 7);
+      stopMasks(copy.get(), from, static_cast<std::ptrdiff_t>(size), stops, kind, masks.data(), count);
+      ASSERT_EQ(masks, expected) << nameOf(kind) << ", round " << round << ", size " << size << ", from " << from;
       // One block, as far as the text goes.
       const std::ptrdiff_t length = std::min<std::ptrdiff_t>(kStopBlock, static_cast<std::ptrdiff_t>(size) - from);
       std::uint64_t blockMask = 0;
