@@ -146,6 +146,13 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
        sj("<!R>各（おの／＼）<!R>時（とき々）<!R>人（ab・ひと<b>c</b>ゝ）") +
            sj("<ruby><rb>本</rb><rp>（</rp><rt>ほ<i>ん</i>（ま）ヽ</rt><rp>）</rp></ruby><!R>漢（かん")},
       {"a reading that ends in a lead byte", sj("<!R>漢（かんじ") + "\x82"},
+      // Elements of base and reading pairs are read without parsing each tag.
+      {"an element of pairs",
+       sj("<ruby>不<rt>ふつ</rt>束<rt>つか</rt></ruby>ゝ、<ruby>上<rt>か</rt>青<rt>あお</rt>島</ruby>")},
+      {"pairs with empty pieces", sj("<ruby><rt>あ</rt>字<rt></rt></ruby>と<ruby>a<rt>b</rt>c<rt>d</rt></RUBY>")},
+      {"pairs that are not all pairs", sj("<ruby>a<rt>b</rt>c<rt>d</ruby>。<ruby>a<rt>b</rt><b>c</b><rt>d</rt></"
+                                          "ruby><ruby>e<rt>f</rt>g<rp>（</rp></ruby>")},
+      {"a pair whose reading ends in a lead byte", sj("<ruby>a<rt>b") + "\x82" + sj("</rt>c<rt>d</rt></ruby>")},
   };
   for (const auto& [name, text] : texts) {
     for (const auto& options : kOptionSets) expectSameEveryKind(text, options, name);
@@ -169,6 +176,20 @@ TEST(StopSearch, RandomTextsEndTheirRunsAlike) {
       }
     }
     expectSameEveryKind(text, kOptionSets[round % kOptionSets.size()], "round " + std::to_string(round));
+  }
+}
+
+TEST(StopSearch, RandomElementsConvertAlike) {
+  // Pieces of HTML ruby elements, whole and broken, and what they hold.
+  const std::vector<std::string> pieces = {"<ruby>", "<rt>",   "</rt>",  "</ruby>", "<rb>",   "</rb>",
+                                           "<rp>",   "</rp>",  "<RT>",   "<b>",     sj("漢"), sj("か"),
+                                           sj("（"), sj("々"), sj("ゝ"), "a",       "\x82",   "<ruby class=x>"};
+  std::mt19937_64 random(1616);
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    const std::size_t count = random() % 30;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    expectSameEveryKind(text, kOptionSets[round % kOptionSets.size()], "element round " + std::to_string(round));
   }
 }
 
