@@ -447,6 +447,13 @@ Markup markupAt(const text::TextView& text, Pos afterLt) {
       text.at(afterLt + 2) == '>') {
     return Markup::parenRuby;
   }
+  // Setting bit 5 makes an ASCII capital small and leaves the small one; of
+  // the bytes that give a small letter so, only its capital does.
+  if (afterLt >= 0 && afterLt + 4 <= text.size()) {
+    const std::uint8_t* b = text.data() + afterLt;
+    const bool ruby = (b[0] | 0x20) == 'r' && (b[1] | 0x20) == 'u' && (b[2] | 0x20) == 'b' && (b[3] | 0x20) == 'y';
+    return ruby ? Markup::htmlRuby : Markup::tag;
+  }
   if (matchesIgnoringCase(text, afterLt, "ruby")) return Markup::htmlRuby;
   return Markup::tag;
 }

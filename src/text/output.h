@@ -55,6 +55,24 @@ class Output {
     buffer_[used_++] = b;
   }
   void write(const std::uint8_t* data, std::size_t length) {
+    // Most writes are a few bytes: copied by fixed-size moves that may
+    // overlap, rather than by a call to the library's copy.
+    if (length <= 16 && buffer_.size() - used_ >= 16) {
+      std::uint8_t* to = buffer_.data() + used_;
+      if (length >= 8) {
+        std::memcpy(to, data, 8);
+        std::memcpy(to + length - 8, data + length - 8, 8);
+      } else if (length >= 4) {
+        std::memcpy(to, data, 4);
+        std::memcpy(to + length - 4, data + length - 4, 4);
+      } else if (length != 0) {
+        to[0] = data[0];
+        to[length / 2] = data[length / 2];
+        to[length - 1] = data[length - 1];
+      }
+      used_ += length;
+      return;
+    }
     while (length != 0) {
       if (used_ == buffer_.size()) drain();
       const std::size_t n = std::min(length, buffer_.size() - used_);
