@@ -73,14 +73,7 @@ class Output {
       used_ += length;
       return;
     }
-    while (length != 0) {
-      if (used_ == buffer_.size()) drain();
-      const std::size_t n = std::min(length, buffer_.size() - used_);
-      std::memcpy(buffer_.data() + used_, data, n);
-      used_ += n;
-      data += n;
-      length -= n;
-    }
+    writeLong(data, length);
   }
   void write(std::string_view bytes) { write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
 
@@ -92,6 +85,18 @@ class Output {
   bool failed() const { return failed_; }
 
  private:
+  // A write that the short copy does not serve, through the buffer.
+  [[gnu::noinline]] void writeLong(const std::uint8_t* data, std::size_t length) {
+    while (length != 0) {
+      if (used_ == buffer_.size()) drain();
+      const std::size_t n = std::min(length, buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+      data += n;
+      length -= n;
+    }
+  }
+
   // The buffer is emptied before the sink is called, so that a sink that
   // throws is never handed the same bytes again by the destructor.
   void drain() {
