@@ -114,8 +114,10 @@ expect_texts() {
 # Return and waits until the window looked at last is gone.
 press_return() {
   local wid
-  wid=$(xdotool search --sync --onlyvisible --name "^$1\$" | tail -n 1)
-  xdotool windowfocus --sync "$wid" key Return
+  # Bounded, so that a window that never shows or takes the focus fails
+  # the check instead of stalling the whole test.
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n 1)
+  [ -n "$wid" ] && timeout 30 xdotool windowfocus --sync "$wid" key Return
   if ! win "$helpers/window_probe.exe" gone "$window"; then
     fail "\"$1\" did not close with Return"
     stop_kanaro

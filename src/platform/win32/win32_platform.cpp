@@ -19,6 +19,23 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// How many bytes to read a stream into at first: what is left of a file,
+// plus one; a fixed block for pipes and consoles.
+std::size_t expectedInputSize(std::FILE* stream) {
+  constexpr std::size_t kBlock = 65536;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  LARGE_INTEGER size;
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    return kBlock;
+  }
+  const long long position = _ftelli64(stream);
+  if (position < 0 || size.QuadPart < position) return kBlock;
+  const auto left = static_cast<unsigned long long>(size.QuadPart - position);
+  // A size beyond what one buffer can hold is read in blocks and fails as
+  // memory runs out, as any other long input does.
+  return left < (1ULL << 40) ? static_cast<std::size_t>(left) + 1 : kBlock;
+}
+
 // The Win32 handle behind a C stream, when it is a console.
 HANDLE consoleOf(std::FILE* stream) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -131,18 +148,27 @@ std::optional<std::span<const std::uint8_t>> Win32PipePlatform::clipboardText(co
   if (!input_) {
     // Raw bytes: no CR LF translation, and a Ctrl-Z is a byte like any other.
     _setmode(_fileno(streams_.input), _O_BINARY);
-    std::string bytes;
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, streams_.input)) > 0) {
+    // The bytes are read straight into one buffer, sized up front when the
+    // input is a file (one byte more, so that its end is seen without a
+    // second buffer) and doubled when it turns out longer. They come in
+    // blocks, so that reading stops soon after the first zero byte.
+    constexpr std::size_t kReadBlock = 1 << 18;
+    std::string bytes(expectedInputSize(streams_.input), '\0');
+    std::size_t length = 0;
+    for (;;) {
+      if (length == bytes.size()) bytes.resize(bytes.size() * 2);
+      const std::size_t count =
+          std::fread(bytes.data() + length, 1, std::min(bytes.size() - length, kReadBlock), streams_.input);
+      if (count == 0) break;
       // The text ends at its first zero byte; what follows is not read.
-      if (const void* zero = std::memchr(buffer, 0, count)) {
-        bytes.append(buffer, static_cast<std::size_t>(static_cast<const char*>(zero) - buffer));
+      if (const void* zero = std::memchr(bytes.data() + length, 0, count)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data());
         break;
       }
-      bytes.append(buffer, count);
+      length += count;
     }
     if (std::ferror(streams_.input)) return std::nullopt;
+    bytes.resize(length);
     input_ = std::move(bytes);
   }
   return bytesOf(*input_);
