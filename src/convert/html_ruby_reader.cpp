@@ -202,7 +202,7 @@ bool hasTag(const TextView& text, Pos q, const char (&tag)[N]) {
 }
 
 // Past "<rp>…</rp>" at q, or q when there is none.
-Pos pastParenPart(const TextView& text, Pos q) {
+[[gnu::always_inline]] inline Pos pastParenPart(const TextView& text, Pos q) {
   if (!hasTag(text, q, "<rp>")) return q;
   const Pos end = findByte(text, q + 4, '<');
   return hasTag(text, end, "</rp>") ? end + 5 : q;

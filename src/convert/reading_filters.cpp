@@ -71,18 +71,14 @@ KANARO_RULE bool isParenMamaReading(const Converter& cv, Pos start, std::string_
 
 // True when the reading at `start` is empty or begins as one of the marks
 // does: a reading that does neither is not one of marks only.
-bool mayBeMarksOnly(const Converter& cv, Pos start, std::string_view closer, std::span<const std::string> marks) {
+bool mayBeMarksOnly(const Converter& cv, Pos start, std::string_view closer) {
   const std::uint8_t first = cv.text.at(start);
-  if (first == static_cast<std::uint8_t>(closer[0])) return true;
-  for (const std::string& mark : marks) {
-    if (!mark.empty() && static_cast<std::uint8_t>(mark[0]) == first) return true;
-  }
-  return false;
+  return first == static_cast<std::uint8_t>(closer[0]) || cv.markFirstBytes[first];
 }
 
 KANARO_RULE bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
   const ConverterSettings& s = cv.settings;
-  return s.replaceByReading && s.dropMarkReadings && mayBeMarksOnly(cv, start, closer, s.markList) &&
+  return s.replaceByReading && s.dropMarkReadings && mayBeMarksOnly(cv, start, closer) &&
          text::isMarkOnlyReading(cv.text, start, closer, s.markList);
 }
 
@@ -178,6 +174,12 @@ void noteJoinBefore(Converter& cv, Pos lt) {
 }
 
 bool filterReading(Converter& cv, ReadingForm form) {
+  if (!cv.markFirstBytesSet) {
+    for (const std::string& mark : cv.settings.markList) {
+      if (!mark.empty()) cv.markFirstBytes.set(static_cast<std::uint8_t>(mark[0]));
+    }
+    cv.markFirstBytesSet = true;
+  }
   const std::string_view closer = closerOf(form);
   const Pos start = cv.p;
   const std::size_t filter =
