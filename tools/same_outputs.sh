@@ -2,7 +2,7 @@
 # Checks that a change left every output as it was: builds kanaro-pipe at a
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
-# current build under ten option sets, and compares the output, the list
+# current build under thirteen option sets, and compares the output, the list
 # file and the exit status of each pair of runs byte for byte.
 #
 # Usage: tools/same_outputs.sh REFERENCE [EXTRA_INPUT...]
@@ -43,7 +43,7 @@ ref_pipe=$(realpath "$ref_tree/build/kanaro-pipe")
 new_pipe=$(realpath build/default/kanaro-pipe)
 dict=$(realpath "$inputs/dic.txt")
 
-# Ten option sets; "@list" stands for a list file of the run's own.
+# The option sets; "@list" stands for a list file of the run's own.
 # Compared: standard output and error, the exit status and the list file.
 option_sets=(
   ""
@@ -56,6 +56,9 @@ option_sets=(
   "-( -{ -# -[ -$ -@"
   "-T -C -2 -F -Z5"
   "-D -G -N -K -L@list"
+  "-) -- -Y"
+  "-) -U -M -D"
+  "-W -U -Y -M -O -1 -2 -J -K -C -- -)"
 )
 
 work=$(mktemp -d)

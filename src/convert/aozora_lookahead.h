@@ -4,6 +4,7 @@
 // instead of passing the same bytes again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "text/sjis.h"
@@ -52,9 +53,39 @@ class RememberedWalk {
   bool twoByteSteps_ = false;
 };
 
+// A walk over a run of two-byte characters, such as a run of kanji: from a
+// start two bytes at a time to the first position at which a test holds,
+// or to the end of the text. The test must hold wherever no two-byte
+// character begins (a byte that is not a lead byte, a lead byte that ends
+// the text). It remembers its last walk: a later walk from a start inside
+// it at an even distance from its start ends at once, and so does one that
+// reaches its start.
+class TwoByteRunWalk {
+ public:
+  template <class Stop>
+  Pos find(const text::TextView& text, Pos from, Stop stop) {
+    if (from >= from_ && from <= at_ && (from - from_) % 2 == 0) return at_;
+    Pos x = from;
+    while (x < text.size() && !stop(x)) {
+      x += 2;
+      if (x == from_) {
+        x = at_;
+        break;
+      }
+    }
+    from_ = from;
+    at_ = std::min(x, text.size());  // a lead byte that ends the text
+    return at_;
+  }
+
+ private:
+  Pos from_ = -1;  // start of the remembered walk, -1 before the first
+  Pos at_ = -1;    // where it stopped
+};
+
 // What the look-ahead of one reader has found so far.
 struct AozoraLookahead {
-  RememberedWalk kanjiRun;        // to the end of a run of kanji
+  TwoByteRunWalk kanjiRun;        // to the end of a run of kanji
   RememberedWalk closers[3];      // to 》, ） or ) on the line, by form
   RememberedWalk emphasisCloser;  // to 》》 on the line
   // The last run judged: where it ends and, when it is a ruby's base, where
@@ -69,12 +100,12 @@ struct AozoraState {
   AozoraLookahead annotation;  // for the checks of automatic annotation
   // The 》》 that ends the emphasis being read, -1 when none.
   Pos emphasisClose = -1;
-  // The run of kanji the scan met last, from its first character the scan
-  // reached, when it is no base: the rest of it is plain text.
+  // The run of kanji that readAozoraRuby found last to be no base, from the
+  // character it declined: all of it is plain text.
   Pos plainRunFrom = -1;
   Pos plainRunEnd = -1;
-  // True when q is a character of that run after the first.
-  bool insidePlainRun(Pos q) const { return q > plainRunFrom && q < plainRunEnd && (q - plainRunFrom) % 2 == 0; }
+  // True when q is a character of that run.
+  bool insidePlainRun(Pos q) const { return q >= plainRunFrom && q < plainRunEnd && (q - plainRunFrom) % 2 == 0; }
   // Automatic annotation's forward walk to the next ruby: started at
   // `walkFrom`, checked up to `walkAt`; `nextRuby` is where the first ruby
   // after walkFrom begins (-1 while none has been found).

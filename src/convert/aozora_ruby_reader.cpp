@@ -1,5 +1,6 @@
 #include "convert/aozora_ruby_reader.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -58,13 +59,33 @@ Pos charLength(const text::TextView& text, Pos x) { return text::isLeadByte(text
 // A character of a run that is a base without ｜: a kanji (from 亜 on, the
 // rows after the standard kanji and the user-defined area included), 々, 〆
 // or ヶ. A lead byte that ends the text is none.
-bool isRunChar(const text::TextView& text, Pos x) {
-  if (x + 1 >= text.size()) return false;
-  const std::uint8_t b1 = text.at(x);
-  const std::uint8_t b2 = text.at(x + 1);
-  if (text::kNoma.is(b1, b2) || text::kShime.is(b1, b2) || text::kKatakanaSmallKe.is(b1, b2)) return true;
-  return text::Char{b1, b2}.code() >= text::kFirstKanji.code() && b1 <= text::kLastKanjiLead &&
-         (b1 <= 0x9F || b1 >= 0xE0);
+// Judged by the lead byte first: the lead bytes of the kanji rows after
+// 亜's take every second byte, 亜's own from 亜 on; 々 〆 and ヶ are the only
+// others.
+enum class RunLead : std::uint8_t { none, kanji, fromFirstKanji, nomaOrShime, smallKe };
+constexpr std::array<RunLead, 256> kRunLeads = [] {
+  std::array<RunLead, 256> leads{};
+  for (int b = text::kFirstKanji.lead + 1; b <= text::kLastKanjiLead; ++b) {
+    if (b <= 0x9F || b >= 0xE0) leads[static_cast<std::size_t>(b)] = RunLead::kanji;
+  }
+  leads[text::kFirstKanji.lead] = RunLead::fromFirstKanji;
+  leads[text::kNoma.lead] = RunLead::nomaOrShime;
+  leads[text::kKatakanaSmallKe.lead] = RunLead::smallKe;
+  return leads;
+}();
+static_assert(text::kNoma.lead == text::kShime.lead);
+
+[[gnu::always_inline]] inline bool isRunChar(const text::TextView& text, Pos x) {
+  if (x < 0 || x + 1 >= text.size()) return false;
+  const std::uint8_t b2 = text.data()[x + 1];
+  switch (kRunLeads[text.data()[x]]) {
+    case RunLead::none: return false;
+    case RunLead::kanji: return true;
+    case RunLead::fromFirstKanji: return b2 >= text::kFirstKanji.trail;
+    case RunLead::nomaOrShime: return b2 == text::kNoma.trail || b2 == text::kShime.trail;
+    case RunLead::smallKe: return b2 == text::kKatakanaSmallKe.trail;
+  }
+  return false;
 }
 
 // The first `closer` at a character boundary from `from` on, before the
@@ -121,7 +142,7 @@ std::optional<FoundRuby> runRubyAt(const text::TextView& text, Pos p, AozoraLook
   if (end != lookahead.judgedRunEnd) {
     lookahead.judgedRunEnd = end;
     lookahead.judgedRunCloser = -1;
-    if (text.matches(end, kOpen) && !text.matches(end + 2, kOpen)) {
+    if (text.isPair(end, kOpenDoubleAngle) && !text.isPair(end + 2, kOpenDoubleAngle)) {
       if (const auto closer = closerOnLine(text, end + 2, kClose, closerWalk(lookahead, Form::run))) {
         lookahead.judgedRunCloser = *closer;
       }
@@ -177,6 +198,9 @@ bool readAozoraRuby(Converter& cv) {
   if (!cv.settings.readAozoraRuby) return false;
   const text::TextView& text = cv.text;
   AozoraState& state = cv.aozora;
+  // A character of the run of kanji found to be no base declines as its
+  // first did.
+  if (state.insidePlainRun(cv.p)) return false;
   if (text.matches(cv.p, kBar)) {
     FoundRuby ruby;
     switch (barAt(text, cv.p, state.scan, ruby)) {
@@ -202,11 +226,24 @@ bool readAozoraRuby(Converter& cv) {
   return false;
 }
 
-bool beginsPlainRun(const text::TextView& text, Pos q, AozoraState& state) {
-  if (!isRunChar(text, q) || runRubyAt(text, q, state.scan)) return false;
-  state.plainRunFrom = q;
-  state.plainRunEnd = state.scan.judgedRunEnd;
-  return true;
+Pos endBeforeAozoraBase(const text::TextView& text, Pos from, Pos q, const AozoraState& state) {
+  // Most runs end where no kanji stands right before: whatever character
+  // ends at q - 1, a kanji there would begin at q - 2.
+  if (q - 2 < from || !isRunChar(text, q - 2)) return q;
+  if (!text.isPair(q, kOpenDoubleAngle) && !isRunChar(text, q)) return q;
+  if (state.insidePlainRun(from) && q <= state.plainRunEnd) return q;
+  // The start of the last run of kanji before q, walking from `from`.
+  Pos start = q;
+  for (Pos x = from; x < q;) {
+    if (isRunChar(text, x)) {
+      if (start == q) start = x;
+      x += 2;
+    } else {
+      start = q;
+      x += charLength(text, x);
+    }
+  }
+  return start;
 }
 
 std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {

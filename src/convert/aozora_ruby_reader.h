@@ -29,10 +29,15 @@ inline constexpr text::Char kAozoraRubyChars[] = {text::kVerticalLine, text::kOp
                                                   text::kNoma,         text::kShime,           text::kKatakanaSmallKe};
 inline constexpr CharsTaken kReadAozoraRubyChars = CharsTaken::kanjiAnd(kAozoraRubyChars);
 
-// For the scan, with readAozoraRuby on: true when a run of kanji begins at
-// q that is no base, which readAozoraRuby would decline at each of its
-// characters; the run is remembered (AozoraState::insidePlainRun).
-bool beginsPlainRun(const text::TextView& text, Pos q, AozoraState& state);
+// For the scan, with readAozoraRuby on, which copies kanji in runs of
+// characters past it: the end of a run copied from `from` that stops at q
+// (both begin characters), moved back to the first of the run of kanji
+// that ends at q when readAozoraRuby may read that run as a base: q is 《
+// or a kanji (or 々 〆 ヶ) itself, and the run is not the one it has found
+// to be no base (AozoraState::insidePlainRun). Returns `from` when the run
+// of kanji began before it, q when there is none.
+// Example: 漢字の下人《 from 漢 gives the position of 下.
+Pos endBeforeAozoraBase(const text::TextView& text, Pos from, Pos q, const AozoraState& state);
 
 // For automatic annotation at p, whose match would end at `end`: the first
 // position in (p, end) where a ruby of this notation begins (its ｜, or the

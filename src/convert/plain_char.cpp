@@ -42,6 +42,12 @@ constexpr ModernKana kModernKana[] = {
     {text::kKatakanaSmallTsu, text::kHiraganaSmallTsu},          // ッ → っ
     {text::kKatakanaTsu, text::kHiraganaSmallTsu},               // ツ → っ
 };
+static_assert([] {
+  for (const ModernKana& rule : kModernKana) {
+    if (rule.historical.lead != text::kHiraganaLead && rule.historical.lead != text::kKatakanaLead) return false;
+  }
+  return true;
+}());
 
 // With dropTags on, an image tag that no annotation took is dropped up to
 // its '>'.
@@ -62,6 +68,8 @@ KANARO_RULE bool dropImageTag(Converter& cv) {
 // lead byte of the kanji before.
 KANARO_RULE bool modernizeKana(Converter& cv) {
   if (!cv.settings.modernizeKana || cv.byte(-2) < kFirstKanjiLead) return false;
+  // Every historical spelling is a hiragana or a katakana.
+  if (cv.byte() != text::kHiraganaLead && cv.byte() != text::kKatakanaLead) return false;
   for (const ModernKana& rule : kModernKana) {
     if (!cv.text.isPair(cv.p, rule.historical)) continue;
     if (rule.when != nullptr && !rule.when(cv)) return false;
@@ -72,13 +80,8 @@ KANARO_RULE bool modernizeKana(Converter& cv) {
   return false;
 }
 
-bool changedByModernizeKana(std::uint8_t lead, const ConverterSettings& s) {
-  if (!s.modernizeKana) return false;
-  for (const ModernKana& rule : kModernKana) {
-    if (rule.historical.lead == lead) return true;
-  }
-  return false;
-}
+// Only the historical spellings change, and changedChars lists them.
+bool changedByModernizeKana(std::uint8_t, const ConverterSettings&) { return false; }
 
 // With katakanizeBeforeChoon on, a hiragana before ー is written in katakana.
 KANARO_RULE bool katakanizeBeforeChoon(Converter& cv) {
@@ -92,9 +95,8 @@ KANARO_RULE bool katakanizeBeforeChoon(Converter& cv) {
   return true;
 }
 
-bool changedByKatakanizeBeforeChoon(std::uint8_t lead, const ConverterSettings& s) {
-  return s.katakanizeBeforeChoon && lead == text::kHiraganaLead;
-}
+// Only a hiragana before ー changes, and changedBeforeNext names it.
+bool changedByKatakanizeBeforeChoon(std::uint8_t, const ConverterSettings&) { return false; }
 
 // With modernizeCharacters on, an old character form is written in its new
 // form, any other character unchanged.
@@ -146,9 +148,21 @@ bool writesUnchanged(std::uint8_t lead, const ConverterSettings& s) {
   return true;
 }
 
-std::span<const std::uint8_t> changedChars(const ConverterSettings& s) {
-  if (s.modernizeCharacters) return text::oldForms;
-  return {};
+std::optional<ChangedBeforeNext> changedBeforeNext(const ConverterSettings& s) {
+  if (!s.katakanizeBeforeChoon) return std::nullopt;
+  return ChangedBeforeNext{text::kHiraganaLead, text::kChoon};
+}
+
+std::vector<std::uint8_t> changedChars(const ConverterSettings& s) {
+  std::vector<std::uint8_t> chars;
+  if (s.modernizeCharacters) chars.assign(text::oldForms.begin(), text::oldForms.end());
+  if (s.modernizeKana) {
+    for (const ModernKana& rule : kModernKana) {
+      chars.push_back(rule.historical.lead);
+      chars.push_back(rule.historical.trail);
+    }
+  }
+  return chars;
 }
 
 }  // namespace kanaro::convert

@@ -2,10 +2,13 @@
 // of an image tag) that no other case consumed.
 #pragma once
 
-#include <span>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "convert/chars_taken.h"
 #include "convert/converter.h"
+#include "text/chars.h"
 
 namespace kanaro::convert {
 
@@ -24,13 +27,24 @@ inline constexpr CharsTaken kWritePlainCharChars = CharsTaken::all();
 
 // True when writePlainChar writes every two-byte character whose first
 // byte is `lead` unchanged under these settings, but for those that
-// changedChars lists, so that such characters may be copied without it.
+// changedChars lists and changedBeforeNext names, so that such characters
+// may be copied without it.
 // Example: with the defaults, 漢 (0x8A 0xBF) is; with modernizeCharacters
 // on too, and 國 (0x8D 0x91) is listed.
 bool writesUnchanged(std::uint8_t lead, const ConverterSettings& settings);
 // The characters of the lead bytes writesUnchanged passes that
 // writePlainChar may still change, as pairs of bytes one after the other:
-// the old forms when modernizeCharacters is on.
-std::span<const std::uint8_t> changedChars(const ConverterSettings& settings);
+// the old forms when modernizeCharacters is on, the historical kana of
+// modernizeKana (つ ひ ふ へ ほ ッ ツ, whatever comes before them) when it is.
+std::vector<std::uint8_t> changedChars(const ConverterSettings& settings);
+// The two-byte characters of a lead byte writesUnchanged passes that
+// writePlainChar may still change, but only where `next` follows them.
+struct ChangedBeforeNext {
+  std::uint8_t lead;
+  text::Char next;
+};
+// With katakanizeBeforeChoon on, those of the hiragana lead byte before ー;
+// nothing when it is off.
+std::optional<ChangedBeforeNext> changedBeforeNext(const ConverterSettings& settings);
 
 }  // namespace kanaro::convert

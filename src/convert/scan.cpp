@@ -129,7 +129,7 @@ class ScanPlan {
     }
     // writePlainChar, last, is judged by writesUnchanged above and the
     // characters it lists.
-    const std::span<const std::uint8_t> changed = changedChars(s);
+    const std::vector<std::uint8_t> changed = changedChars(s);
     for (std::size_t i = 0; i + 1 < changed.size(); i += 2) {
       if (first_[changed[i]] == First::other) continue;
       first_[changed[i]] = First::byTrail;
@@ -137,9 +137,28 @@ class ScanPlan {
     }
     for (std::size_t i = 0; i + 1 < kChainLength; ++i) {
       const ChainCase& step = kCharacterChain[i];
-      // The plain-text ruby reader takes a kanji only where the scan meets
-      // a run of kanji that it has not judged yet.
-      if (step.enabled(s)) markTaken(step.takes(s), step.step == readAozoraRuby);
+      if (!step.enabled(s)) continue;
+      if (step.step == readAozoraRuby) {
+        // The plain-text ruby reader takes a kanji only as the first of a
+        // run that is a base: one that ends at 《 or goes on past a stop.
+        // Kanji are copied, and a copy run that ends there gives back the
+        // run of kanji before it (endBeforeAozoraBase).
+        markTaken(CharsTaken::only(kReadAozoraRubyChars.listed()));
+        backsOffAozoraBases_ = true;
+      } else {
+        markTaken(step.takes(s));
+      }
+    }
+    // Characters writePlainChar changes only before a given one are copied,
+    // and the runs stop at that one to give back the character before it
+    // (see givenBack).
+    if (const auto before = changedBeforeNext(s); before && first_[before->lead] != First::other) {
+      beforeLead_ = before->lead;
+      beforeNext_ = before->next;
+      if (first_[beforeNext_.lead] != First::other) {
+        first_[beforeNext_.lead] = First::byTrail;
+        taken_.set(pairIndex(beforeNext_.lead, beforeNext_.trail));
+      }
     }
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
@@ -173,40 +192,29 @@ class ScanPlan {
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
-  // or 2 for a lead byte that ends the text), 0 when it is not; for a plan
-  // without kanjiOfRun first bytes.
-  Pos plainLength(const text::TextView& text, Pos q) const {
+  // or 2 for a lead byte that ends the text), 0 when it is not. Inlined
+  // into the loops that copy.
+  [[gnu::always_inline]] Pos plainLength(const text::TextView& text, Pos q) const {
     const std::uint8_t b = text.data()[q];
     switch (first_[b]) {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
-      case First::kanjiOfRun:
       case First::other: return 0;
     }
     return 0;
   }
-  // True when some first bytes are kanjiOfRun.
-  bool judgesRuns() const { return judgesRuns_; }
-  // plainLength for any plan: kJudgeRun for a kanji whose run the
-  // plain-text ruby reader has not judged yet.
-  static constexpr Pos kJudgeRun = -1;
-  Pos plainLength(const text::TextView& text, Pos q, const AozoraState& aozora) const {
-    const std::uint8_t b = text.data()[q];
-    switch (first_[b]) {
-      case First::copy1: return 1;
-      case First::copy2: return 2;
-      case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
-      case First::other: return 0;
-      case First::kanjiOfRun: break;
-    }
-    return aozora.insidePlainRun(q) ? 2 : kJudgeRun;
-  }
-  // True when the character at q is copied as it stands, its run of kanji
-  // judged first where plainLength asks for that.
-  bool isPlain(const text::TextView& text, Pos q, AozoraState& aozora) const {
-    const Pos n = plainLength(text, q, aozora);
-    return n == kJudgeRun ? beginsPlainRun(text, q, aozora) : n != 0;
+  // True when a copy run may have to give back characters at its end
+  // (see givenBack).
+  bool givesBack() const { return beforeLead_ != 0 || backsOffAozoraBases_; }
+  // The end of the run of characters copied as they stand from `from`, for
+  // a run that the other functions found to end at q, less what a case
+  // may still take because of the character at q: a character
+  // writePlainChar changes before it (endBeforeChanged), the run of kanji
+  // the plain-text ruby reader may read as a base (endBeforeAozoraBase).
+  Pos givenBack(const text::TextView& text, Pos from, Pos q, const AozoraState& aozora) const {
+    q = endBeforeChanged(text, from, q);
+    return backsOffAozoraBases_ ? endBeforeAozoraBase(text, from, q, aozora) : q;
   }
 
   // The end of the run of characters copied as they stand that begins at
@@ -222,6 +230,19 @@ class ScanPlan {
       q += n;
     }
     return q;
+  }
+
+  // One character before q when the character at q makes writePlainChar
+  // change the one before it, else q.
+  Pos endBeforeChanged(const text::TextView& text, Pos from, Pos q) const {
+    if (beforeLead_ == 0 || q - 2 < from || text.data()[q - 2] != beforeLead_ || !text.isPair(q, beforeNext_)) {
+      return q;
+    }
+    // q - 2 begins a character when the lead bytes right before it are even
+    // in number.
+    Pos leads = q - 2;
+    while (leads > from && text::isLeadByte(text.data()[leads - 1])) --leads;
+    return (q - 2 - leads) % 2 == 0 ? q - 2 : q;
   }
 
   // True when runEndSkipping can serve.
@@ -269,9 +290,7 @@ class ScanPlan {
   static constexpr std::uint32_t kAllSteps = (std::uint32_t{1} << kChainLength) - 1;
 
  private:
-  // kanjiOfRun: a kanji that is copied when its run of kanji is no base of
-  // the plain-text notation, and goes to the chain when it is.
-  enum class First : std::uint8_t { copy1, copy2, byTrail, kanjiOfRun, other };
+  enum class First : std::uint8_t { copy1, copy2, byTrail, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -282,25 +301,14 @@ class ScanPlan {
     return !(s.limitAsciiRuns && isPrintableAscii(b));
   }
   // Characters the case may take are no longer copied past it: a whole
-  // lead byte, or each listed character by its trail byte. A case that
-  // `judgesRuns` leaves whole kanji lead bytes to be copied within runs
-  // that it has judged; a later case that takes them too makes them other.
-  void markTaken(const CharsTaken& takes, bool judgesRuns) {
+  // lead byte, or each listed character by its trail byte.
+  void markTaken(const CharsTaken& takes) {
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
-      if (!text::isLeadByte(lead) || first_[lead] == First::other) continue;
-      if (first_[lead] == First::kanjiOfRun) {
-        if (takes.takesWholeLead(lead) || !takesNoneOf(takes, lead)) first_[lead] = First::other;
-      } else if (takes.takesWholeLead(lead)) {
-        // A run judged as a whole cannot also stop at some of its
-        // characters: a lead byte with characters taken by their trail
-        // byte goes to the chain.
-        first_[lead] = judgesRuns && first_[lead] != First::byTrail ? First::kanjiOfRun : First::other;
-        judgesRuns_ = judgesRuns_ || judgesRuns;
-      }
+      if (text::isLeadByte(lead) && takes.takesWholeLead(lead)) first_[lead] = First::other;
     }
     for (const text::Char c : takes.listed()) {
-      if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other || first_[c.lead] == First::kanjiOfRun) continue;
+      if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other) continue;
       first_[c.lead] = First::byTrail;
       taken_.set(pairIndex(c.lead, c.trail));
     }
@@ -312,12 +320,6 @@ class ScanPlan {
       if (takes.takesWholeLead(static_cast<std::uint8_t>(b))) leadSteps_[static_cast<std::size_t>(b)] |= bit;
     }
     for (const text::Char c : takes.listed()) pairSteps_[pairIndex(c.lead, c.trail)] |= bit;
-  }
-  static bool takesNoneOf(const CharsTaken& takes, std::uint8_t lead) {
-    for (const text::Char c : takes.listed()) {
-      if (c.lead == lead) return false;
-    }
-    return true;
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 
@@ -333,7 +335,10 @@ class ScanPlan {
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
-  bool judgesRuns_ = false;
+  bool backsOffAozoraBases_ = false;
+  // What changedBeforeNext names; no lead byte is zero, so none when 0.
+  std::uint8_t beforeLead_ = 0;
+  text::Char beforeNext_{};
 };
 
 // Tries the cases that may take the character at p, in order; judging
@@ -350,27 +355,18 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 
 // Writes the characters from p on that no rule changes, as they stand, and
 // leaves p on the last byte of the last one. A lead byte that ends the text
-// is written alone.
-// With kJudgesRuns, the runs of kanji are judged on the way (the plan
-// has kanjiOfRun first bytes); the scan without is compiled apart.
-template <bool kJudgesRuns>
-void copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops) {
+// is written alone. False, having written nothing, when the character at p
+// is changed after all for the character after it, or may begin a base of
+// the plain-text notation.
+bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops) {
   const Pos size = cv.text.size();
-  Pos q = cv.p;
-  if constexpr (!kJudgesRuns) {
-    q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, stops)
-                                                                 : plan.runEndByCharacter(cv.text, cv.p);
-  } else {
-    for (;;) {
-      Pos n = 0;
-      while (q < size && (n = plan.plainLength(cv.text, q, cv.aozora)) > 0) q += n;
-      // A run of kanji not judged yet: copied on when it is no base.
-      if (q >= size || n == 0 || !beginsPlainRun(cv.text, q, cv.aozora)) break;
-      q += 2;
-    }
-  }
+  Pos q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, stops)
+                                                                   : plan.runEndByCharacter(cv.text, cv.p);
+  if (plan.givesBack()) q = plan.givenBack(cv.text, cv.p, q, cv.aozora);
+  if (q == cv.p) return false;
   cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
   cv.p = q - 1;
+  return true;
 }
 
 void markupPosition(Converter& cv) {
@@ -486,24 +482,13 @@ void passTag(Converter& cv) {
   cv.p = end;
 }
 
-namespace {
-
-template <bool kJudgesRuns>
-void scanWith(Converter& cv, const ScanPlan& plan) {
+void scanText(Converter& cv) {
+  const ScanPlan plan(cv.settings);
   StopIndex stops(cv.text, cv.stopSearch);
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    bool plain = false;
-    if constexpr (kJudgesRuns) {
-      plain = plan.isPlain(cv.text, cv.p, cv.aozora);
-    } else {
-      plain = plan.plainLength(cv.text, cv.p) != 0;
-    }
-    if (plain) {
-      copyPlainRun<kJudgesRuns>(cv, plan, stops);
-      continue;
-    }
+    if (plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun(cv, plan, stops)) continue;
     checkSeparator(cv, cv.p);
     if (c == '<' && !(cv.settings.annotationGate && isImageTag(cv))) {
       markupPosition(cv);
@@ -512,17 +497,6 @@ void scanWith(Converter& cv, const ScanPlan& plan) {
     } else {
       oneBytePosition(cv);
     }
-  }
-}
-
-}  // namespace
-
-void scanText(Converter& cv) {
-  const ScanPlan plan(cv.settings);
-  if (plan.judgesRuns()) {
-    scanWith<true>(cv, plan);
-  } else {
-    scanWith<false>(cv, plan);
   }
 }
 

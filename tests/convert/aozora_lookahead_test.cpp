@@ -19,9 +19,9 @@ Pos freshWalk(const text::TextView& text, Pos from, Stop stop) {
   return std::min(x, text.size());
 }
 
-// A remembered walk ends where a walk without memory from the same start
-// ends, whatever walks came before it: later starts inside the last walk,
-// starts out of step with its characters, starts before it.
+// A remembered walk (and a walk over a run of two-byte characters) ends
+// where a walk without memory from the same start ends, whatever walks came before it: later starts inside the last
+// walk, starts out of step with its characters, starts before it.
 TEST(RememberedWalk, EndsWhereAFreshWalkEnds) {
   std::mt19937 random(30);
   // Lead bytes whose second byte is a lead byte too (亜 is 88 9F), the
@@ -45,8 +45,13 @@ TEST(RememberedWalk, EndsWhereAFreshWalkEnds) {
       return text.at(x) == '\r' || text.at(x) == '\n' || text.isPair(x, 0x81, 0x74);
     };
     const auto notKanji = [&](Pos x) { return !(text.at(x) == 0x88 || text.at(x) == 0x8A); };
+    // The run walk's test holds wherever no two-byte character begins.
+    const auto notTwoByteKanji = [&](Pos x) {
+      return !((text.at(x) == 0x88 || text.at(x) == 0x8A) && x + 1 < text.size());
+    };
     RememberedWalk toCloser;
     RememberedWalk toRunEnd;
+    TwoByteRunWalk overRun;
     Pos from = 0;
     for (int query = 0; query < 30; ++query) {
       // Mostly forward, as the scan asks, sometimes anywhere.
@@ -55,6 +60,8 @@ TEST(RememberedWalk, EndsWhereAFreshWalkEnds) {
       ASSERT_EQ(toCloser.find(text, from, closerOrLineEnd), freshWalk(text, from, closerOrLineEnd))
           << testing::utf8(bytes) << " from " << from;
       ASSERT_EQ(toRunEnd.find(text, from, notKanji), freshWalk(text, from, notKanji))
+          << testing::utf8(bytes) << " from " << from;
+      ASSERT_EQ(overRun.find(text, from, notTwoByteKanji), freshWalk(text, from, notTwoByteKanji))
           << testing::utf8(bytes) << " from " << from;
     }
   }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 
 #include "convert/scan.h"
 #include "support/conversion.h"
@@ -295,6 +299,57 @@ TEST(AozoraRuby, CutAtEveryOffset) {
       }
     }
   }
+}
+
+// The scan copies kanji past the plain-text ruby reader and gives back the
+// run of kanji a copy run stops after. With automatic annotation on and
+// nothing to annotate from (no learning), every kanji reaches the reader
+// instead; both must write the same.
+std::string convertedBothWays(const std::string& text, std::vector<std::string> options) {
+  const std::string copied = testing::convertExactly(text, testing::settingsFrom(options)).output;
+  options.insert(options.end(), {"-D", "-N"});
+  const std::string judged = testing::convertExactly(text, testing::settingsFrom(options)).output;
+  return copied == judged ? "" : "copied: " + utf8(copied) + "\n  each kanji judged: " + utf8(judged);
+}
+
+const std::vector<std::vector<std::string>> kCopyOptionSets = {
+    {"-)"}, {"-)", "-U"}, {"-)", "-M"}, {"-)", "--", "-Y"}, {"-)", "-(", "-J"}, {"-)", "-R", "-Z3"},
+};
+
+TEST(AozoraRuby, CopyRunsGiveBackTheirBases) {
+  const std::string pieces[] = {sj("漢"), sj("字"), sj("々"), sj("〆"), sj("ヶ"), sj("亜"), sj("國"),   sj("《"),
+                                sj("》"), sj("｜"), sj("（"), sj("）"), "(",      ")",      sj("か"),   sj("ー"),
+                                sj("ア"), "\r\n",   "a",      "\x88",   "\x81",   "\x9F",   sj("《《"), sj("》》")};
+  std::mt19937 random(1515);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      // Long runs of kanji now and then, across the stop search's blocks.
+      text += random() % 10 == 0 ? std::string(static_cast<std::size_t>(random() % 70) * 2, '\x8A')
+                                 : pieces[random() % std::size(pieces)];
+    }
+    const auto& options = kCopyOptionSets[static_cast<std::size_t>(round) % kCopyOptionSets.size()];
+    const std::string difference = convertedBothWays(text, options);
+    ASSERT_EQ(difference, "") << "text: " << utf8(text) << " options " << ::testing::PrintToString(options);
+  }
+}
+
+TEST(AozoraRuby, CopyRunsGiveBackTheirBasesInFixtures) {
+  int files = 0;
+  for (const char* folder : {KANARO_CORPUS_DIR, KANARO_E2E_FIXTURES_DIR}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+      ++files;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      for (const auto& options : kCopyOptionSets) {
+        EXPECT_EQ(convertedBothWays(bytes.str(), options), "") << entry.path().filename();
+      }
+    }
+  }
+  EXPECT_GT(files, 5);
 }
 
 }  // namespace

@@ -120,7 +120,17 @@ void expectSameEveryKind(const std::string& text, const std::vector<std::string>
 }
 
 const std::vector<std::vector<std::string>> kOptionSets = {
-    {}, {"-R"}, {"-W"}, {"-D"}, {"-K"}, {"-U", "-Y"}, {"-M", "-O"}, {"-N", "-3"}, {"-T", "-C", "-F"},
+    {},
+    {"-R"},
+    {"-W"},
+    {"-D"},
+    {"-K"},
+    {"-U", "-Y"},
+    {"-M", "-O"},
+    {"-N", "-3"},
+    {"-T", "-C", "-F"},
+    {"--"},
+    {"--", "-Y", "-)"},
 };
 
 TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
@@ -140,6 +150,8 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
       {"a lead byte of a stop that ends the text", sj("あいう") + "\x81"},
       {"a quote across a block's end", std::string(63, 'z') + sj("「」") + std::string(63, 'z') + sj("」")},
       {"trail bytes that look like a quote's lead byte", sj("院院院院院院院院") + "\x89\x81\x75\x89\x81" + sj("「」")},
+      {"hiragana before ー, one across a block's end",
+       sj("かー") + std::string(62, 'w') + sj("ひー") + std::string(61, 'w') + "\x88\x82\xB1" + sj("ーつた漢ふ")},
       {"ruby markup", sj("<!R>漢字（かんじ）と｜青空《あおぞら》、<ruby>本<rt>ほん</rt></ruby>「々」")},
       // Readings are copied in runs up to the symbol row, '<' and the end.
       {"readings with marks, tags and ASCII",
@@ -163,7 +175,7 @@ TEST(StopSearch, RandomTextsEndTheirRunsAlike) {
   // Bytes chosen so that lead bytes, trail bytes that can be lead bytes,
   // the quotes' lead byte and the bytes of markup come often.
   const std::string alphabet = std::string("\x81\x81\x81\x82\x88\x89\x9F\xE0\xFC\x40\x75\x76\x41\x58\xA0\xDF", 16) +
-                               "<>!Rr()\r\n a" + sj("「」、。々（）《》｜");
+                               "<>!Rr()\r\n a" + sj("「」、。々（）《》｜ーーかひ");
   std::mt19937_64 random(1515);
   for (int round = 0; round < 400; ++round) {
     std::string text;

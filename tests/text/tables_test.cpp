@@ -230,11 +230,12 @@ TEST(Lookup, ComparesWholeEntriesOnly) {
 
 // The quick refusal of characters a table does not hold never changes an
 // answer: every two-byte value gives what a plain search of the entries
-// gives, in each table and in a table of our own.
+// gives, in each table and in tables of our own.
 TEST(Lookup, AgreesWithASearchOfTheEntriesForEveryCharacter) {
   static constexpr std::uint8_t kOwn[] = {0x82, 0xA0, 0x41, 0x42, 0x82, 0xA0};
-  const CharTable tables[] = {unvoicedKana,  voicedKana, smallKana, katakanaTable,
-                              hiraganaTable, oldForms,   newForms,  CharTable{kOwn}};
+  // Parts of a table are tables of their own too.
+  const CharTable tables[] = {unvoicedKana, voicedKana, smallKana,       katakanaTable,      hiraganaTable,
+                              oldForms,     newForms,   CharTable{kOwn}, oldForms.first(20), hiraganaTable.subspan(2)};
   for (const CharTable table : tables) {
     for (int b1 = 0; b1 < 256; ++b1) {
       for (int b2 = 0; b2 < 256; ++b2) {
