@@ -201,6 +201,29 @@ std::vector<std::string> brokenRoundTrip(std::string_view bytes) {
     }
     i += lead ? 2 : 1;
   }
+  // The fast paths give what the reference loops give: the input cut into
+  // chunks of a few bytes on two threads, and the way back.
+  text::Utf8Text reference;
+  std::string expected;
+  reference.toCp932Reference(bytes, expected);
+  if (expected != cp932) broken.emplace_back("UTF-8 text converted unlike the reference");
+  text::Utf8Text chunked;
+  const text::Utf8Text::Input input = chunked.input(bytes, {.chunkBytes = 7, .threads = 2});
+  text::Utf8Text whole;
+  const text::Utf8Text::Input plain = whole.input(bytes, {.chunkBytes = 0, .threads = 1});
+  if (input.cp932() != plain.cp932() || input.byteOrderMark != plain.byteOrderMark ||
+      chunked.carriedCount() != whole.carriedCount()) {
+    broken.emplace_back("an input cut into chunks converted unlike the whole");
+  }
+  std::string back;
+  for (const bool final : {true, false}) {
+    back.clear();
+    const std::size_t used = reference.toUtf8Reference(bytes, back, final);
+    std::string fast;
+    if (utf8.toUtf8(bytes, fast, final) != used || fast != back) {
+      broken.emplace_back("code page 932 bytes converted unlike the reference");
+    }
+  }
   return broken;
 }
 

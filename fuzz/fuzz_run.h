@@ -106,8 +106,9 @@ FuzzRun runWhole(const FuzzInput& input);
 std::vector<std::string> brokenPromises(const FuzzRun& run);
 
 // What the UTF-8 text conversion breaks of its promise for `bytes`: that
-// every byte comes back as it was through the code page 932 form. Empty
-// when it keeps it.
+// every byte comes back as it was through the code page 932 form, and that
+// its fast paths (an input cut into chunks on threads, both loops) give
+// what the reference loops give. Empty when it keeps it.
 std::vector<std::string> brokenRoundTrip(std::string_view bytes);
 
 }  // namespace kanaro::fuzz

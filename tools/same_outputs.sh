@@ -3,7 +3,8 @@
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
 # current build under thirteen option sets, and compares the output, the list
-# file and the exit status of each pair of runs byte for byte.
+# file and the exit status of each pair of runs byte for byte; then the
+# same under option 8 on the texts' UTF-8 forms and their own bytes.
 #
 # Usage: tools/same_outputs.sh REFERENCE [EXTRA_INPUT...]
 #   REFERENCE    a commit (e.g. HEAD~3, main, a tag)
@@ -42,6 +43,8 @@ cmake --build --preset default --target kanaro-pipe >/dev/null
 ref_pipe=$(realpath "$ref_tree/build/kanaro-pipe")
 new_pipe=$(realpath build/default/kanaro-pipe)
 dict=$(realpath "$inputs/dic.txt")
+work_inputs=$(realpath "$inputs")
+[ -s "$work_inputs/dic.utf8.txt" ] || iconv -f CP932 -t UTF-8 "$dict" >"$work_inputs/dic.utf8.txt"
 
 # The option sets; "@list" stands for a list file of the run's own.
 # Compared: standard output and error, the exit status and the list file.
@@ -61,28 +64,50 @@ option_sets=(
   "-W -U -Y -M -O -1 -2 -J -K -C -- -)"
 )
 
+# Option 8 (UTF-8) under three option sets, on the UTF-8 form of each
+# text and on the code page 932 bytes themselves (mostly not UTF-8), with
+# the UTF-8 form of the dictionary.
+dict8=$work_inputs/dic.utf8.txt
+utf8_sets=(
+  "-8"
+  "-8 -D -I$dict8 -L@list"
+  "-8 -W -U -Y"
+)
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
+# compare TEXT SET: one pair of runs.
+compare() {
+  local text=$1 set=$2 side pipe status args
+  for side in ref new; do
+    mkdir -p "$work/$side"
+    rm -f "$work/$side"/*
+    pipe=$ref_pipe; [ "$side" = new ] && pipe=$new_pipe
+    read -r -a args <<<"${set//@list/$work/$side/list.txt}"
+    status=0
+    "$pipe" "${args[@]}" <"$text" >"$work/$side/out.txt" 2>"$work/$side/err.txt" || status=$?
+    echo "$status" >"$work/$side/status"
+    # The lock file beside the list file holds nothing.
+    rm -f "$work/$side"/*.lock
+  done
+  if diff -rq "$work/ref" "$work/new" >/dev/null; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "differs: $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/new" | tr '\n' ' ')"
+  fi
+}
 for text in "${texts[@]}"; do
-  for set in "${option_sets[@]}"; do
-    for side in ref new; do
-      mkdir -p "$work/$side"
-      rm -f "$work/$side"/*
-      pipe=$ref_pipe; [ "$side" = new ] && pipe=$new_pipe
-      read -r -a args <<<"${set//@list/$work/$side/list.txt}"
-      status=0
-      "$pipe" "${args[@]}" <"$text" >"$work/$side/out.txt" 2>"$work/$side/err.txt" || status=$?
-      echo "$status" >"$work/$side/status"
-      # The lock file beside the list file holds nothing.
-      rm -f "$work/$side"/*.lock
-    done
-    if diff -rq "$work/ref" "$work/new" >/dev/null; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "differs: $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/new" | tr '\n' ' ')"
-    fi
+  for set in "${option_sets[@]}"; do compare "$text" "$set"; done
+done
+mkdir -p "$work/utf8"
+for text in "${texts[@]}"; do
+  utf8_text=$work/utf8/$(basename "$text")
+  iconv -c -f CP932 -t UTF-8 "$text" >"$utf8_text" || true
+  for set in "${utf8_sets[@]}"; do
+    compare "$utf8_text" "$set"
+    compare "$text" "$set"
   done
 done
 echo "$passed passed, $failed failed"

@@ -126,6 +126,10 @@ void convertTextOptions(ConverterSettings& settings, text::Utf8Text& utf8) {
   for (std::string& mark : settings.markList) convert(mark);
 }
 
+// The size of text (1 MiB) from which a thread of its own pays for
+// converting the output to UTF-8.
+constexpr std::size_t kConvertOutputBehind = std::size_t{1} << 20;
+
 int runSteps(platform::Platform& platform, const std::vector<std::string>& arguments) {
   Status status;
   ConverterSettings settings;
@@ -201,8 +205,9 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
     std::optional<text::Utf8Sink> utf8Sink;
     if (utf8) {
       utf8Input = utf8->input(std::string_view(reinterpret_cast<const char*>(clipboard->data()), clipboard->size()));
-      input = text::TextView(utf8Input.cp932);
-      utf8Sink.emplace(fileSink, *utf8);
+      input = text::TextView(utf8Input.cp932());
+      // A large output is converted on a thread of its own while the scan goes on.
+      utf8Sink.emplace(fileSink, *utf8, utf8Input.size >= kConvertOutputBehind);
     }
     text::Output out(utf8Sink ? static_cast<text::ByteSink&>(*utf8Sink) : fileSink);
     // A leading byte-order mark is no part of the text; it is written back first.

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,13 +49,26 @@ class Utf8Text {
   void toCp932(std::string_view utf8, std::string& out);
   std::string toCp932(std::string_view utf8);
 
+  // How input() cuts a large text into chunks that are converted side by
+  // side: chunks of about `chunkBytes` (0: chosen by the text's size) on up
+  // to `threads` threads (0: as many as the machine has, at most 8). A
+  // text of one chunk is converted on the calling thread.
+  struct Split {
+    std::size_t chunkBytes = 0;
+    unsigned threads = 0;
+  };
+
   // An input text: its bytes up to the first zero byte, without a leading
-  // byte-order mark, in code page 932 form.
+  // byte-order mark, in code page 932 form. The carried pieces are
+  // numbered in the order they come in the text, however it was cut.
   struct Input {
-    std::string cp932;
+    std::string_view cp932() const { return {bytes.get(), size}; }
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
     bool byteOrderMark = false;
   };
-  Input input(std::string_view utf8);
+  Input input(std::string_view utf8) { return input(utf8, Split{}); }
+  Input input(std::string_view utf8, const Split& split);
 
   // Appends the UTF-8 form of the code page 932 bytes `cp932` to `out` and
   // returns how many bytes it used: all of them when `final`, else all but
@@ -65,23 +79,44 @@ class Utf8Text {
   std::size_t toUtf8(std::string_view cp932, std::string& out, bool final) const;
   std::string toUtf8(std::string_view cp932) const;
 
+  // The same into `out`, which has room for utf8Room(cp932.size()) bytes.
+  struct Converted {
+    std::size_t used;
+    std::size_t written;
+  };
+  Converted toUtf8(std::string_view cp932, char* out, bool final) const;
+  static constexpr std::size_t utf8Room(std::size_t cp932Bytes) { return 3 * cp932Bytes + 8; }
+
+  // The plain loops both directions had first, one character at a time:
+  // the reference the faster paths above are compared with in tests.
+  void toCp932Reference(std::string_view utf8, std::string& out);
+  std::size_t toUtf8Reference(std::string_view cp932, std::string& out, bool final) const;
+
   // How many distinct pieces are carried.
   std::size_t carriedCount() const { return pieces_.size(); }
 
  private:
+  struct Chunk;
+  std::uint32_t number(std::uint32_t key);
   void carry(std::uint32_t key, std::string& out);
-  void appendPiece(std::uint32_t key, std::string& out) const;
 
   // The slow paths: a piece that is not a plain character with a code.
   std::size_t carryPiece(const std::uint8_t* s, std::size_t size, std::string& out);
-  std::size_t decodeRest(const std::uint8_t* s, std::size_t size, std::string& out, bool final) const;
+  Converted decodeRest(const std::uint8_t* s, std::size_t size, char* out, bool final) const;
+
+  template <class Out, class Piece>
+  std::size_t convertRun(const std::uint8_t* s, std::size_t i, std::size_t end, bool stopAtZero, Out& out,
+                         Piece&& piece) const;
+  Input inputInChunks(const std::uint8_t* s, std::size_t size, std::size_t chunkBytes, unsigned threads);
 
   std::vector<std::uint16_t> codes_;  // BMP character -> its code, 0 when none
-  // The UTF-8 form of each two-byte code with a character, by its code;
-  // length 0 for none (and for the user-defined area).
+  // The UTF-8 form of each code with a character: two-byte codes by their
+  // code, one-byte codes (ASCII, half-width katakana) by their byte. Low
+  // half of `lengths` the UTF-8 bytes, high half the code's; 0 for none
+  // (and for the user-defined area).
   struct Form {
     char bytes[3];
-    std::uint8_t length;
+    std::uint8_t lengths;
   };
   std::vector<Form> forms_;
   std::unordered_map<std::uint32_t, std::uint32_t> ids_;  // piece -> its number
@@ -89,20 +124,35 @@ class Utf8Text {
 };
 
 // Passes on to `next` the UTF-8 form of the code page 932 bytes written to
-// it. finish() converts what an unfinished character left over.
+// it. finish() converts what an unfinished character left over; it is
+// false once any write to `next` has failed. With `behind`, the bytes are
+// converted and passed on by a thread of the sink's own while the writer
+// goes on: `next` is then written from that thread, and `text` must not
+// change until finish() has returned. (Where no thread can be started,
+// the sink converts as it is written to.)
 class Utf8Sink : public ByteSink {
  public:
-  Utf8Sink(ByteSink& next, const Utf8Text& text) : next_(next), text_(text) {}
+  Utf8Sink(ByteSink& next, const Utf8Text& text, bool behind = false);
+  ~Utf8Sink() override;
+  Utf8Sink(const Utf8Sink&) = delete;
+  Utf8Sink& operator=(const Utf8Sink&) = delete;
   bool write(const std::uint8_t* data, std::size_t length) override;
   bool finish();
 
  private:
-  bool pass(std::string_view cp932, bool final);
+  struct Behind;
+  bool convert(const std::uint8_t* data, std::size_t length);
+  // Converts and passes on; keeps what an unfinished character left over.
+  bool pass(const std::uint8_t* data, std::size_t length, bool final);
+  bool stopBehind();
 
+  static constexpr std::size_t kSlice = std::size_t{1} << 16;
   ByteSink& next_;
   const Utf8Text& text_;
   std::string pending_;
-  std::string converted_;
+  std::unique_ptr<char[]> converted_;
+  bool failed_ = false;  // a write to `next` failed
+  std::unique_ptr<Behind> behind_;
 };
 
 }  // namespace kanaro::text

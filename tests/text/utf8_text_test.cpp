@@ -192,10 +192,10 @@ TEST(Utf8Text, InputEndsAtItsZeroByteAndLosesItsByteOrderMark) {
   Utf8Text text;
   const Utf8Text::Input marked = text.input(std::string_view("\xEF\xBB\xBF漢\xEF\xBB\xBF\0rest", 14));
   EXPECT_TRUE(marked.byteOrderMark);
-  EXPECT_EQ(text.toUtf8(marked.cp932), "漢\uFEFF");
+  EXPECT_EQ(text.toUtf8(marked.cp932()), "漢\uFEFF");
   const Utf8Text::Input plain = text.input("\xEF\xBB");
   EXPECT_FALSE(plain.byteOrderMark);
-  EXPECT_EQ(text.toUtf8(plain.cp932), "\xEF\xBB");
+  EXPECT_EQ(text.toUtf8(plain.cp932()), "\xEF\xBB");
 }
 
 // The sink sees its bytes in pieces of any size; a character split between
