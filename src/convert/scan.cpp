@@ -5,8 +5,8 @@
 #include <bit>
 #include <bitset>
 #include <iterator>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "convert/aozora_ruby_reader.h"
 #include "convert/auto_annotate.h"
@@ -62,8 +62,6 @@ constexpr ChainCase kCharacterChain[] = {
     {writePlainChar, [](const ConverterSettings&) { return true; }, always<kWritePlainCharChars>},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
-// The cases a character may go to are bits of a byte.
-static_assert(kChainLength <= 8);
 
 // The bytes a copy run may stop at, found a chunk of the text at a time by
 // the stop search, so that the many short runs of a text with markup
@@ -113,11 +111,22 @@ class StopIndex {
 // off thus costs a table look-up per character.
 class ScanPlan {
  public:
-  explicit ScanPlan(const ConverterSettings& s) {
-    for (const ChainCase& step : kCharacterChain) {
-      if (!step.enabled(s)) continue;
-      noteStepTakes(step.takes(s), stepCount_);
-      steps_[stepCount_++] = step.step;
+  // With `heads`, characters that automatic annotation takes are copied
+  // where it is sure to decline (mayAutoAnnotate).
+  explicit ScanPlan(const ConverterSettings& s, const store::BaseHeads* heads = nullptr) : settings_(s), heads_(heads) {
+    // Per first byte, the cases of the chain whose options are on, in
+    // order, that may take a character of it; '<' (an image tag) goes to
+    // every such case. writePlainChar, last, takes every character.
+    for (int b = 0; b < 256; ++b) {
+      const auto lead = static_cast<std::uint8_t>(b);
+      std::size_t count = 0;
+      for (const ChainCase& step : kCharacterChain) {
+        if (!step.enabled(s)) continue;
+        if (text::isLeadByte(lead) && &step != &kCharacterChain[kChainLength - 1] && !takesAnyOf(step.takes(s), lead))
+          continue;
+        stepsByFirst_[b][count++] = step.step;
+      }
+      stepCountByFirst_[b] = static_cast<std::uint8_t>(count);
     }
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -146,7 +155,7 @@ class ScanPlan {
         markTaken(CharsTaken::only(kReadAozoraRubyChars.listed()));
         backsOffAozoraBases_ = true;
       } else {
-        markTaken(step.takes(s));
+        markTaken(step.takes(s), step.step == autoAnnotate && heads);
       }
     }
     // Characters writePlainChar changes only before a given one are copied,
@@ -155,7 +164,9 @@ class ScanPlan {
     if (const auto before = changedBeforeNext(s); before && first_[before->lead] != First::other) {
       beforeLead_ = before->lead;
       beforeNext_ = before->next;
-      if (first_[beforeNext_.lead] != First::other) {
+      if (first_[beforeNext_.lead] == First::byHeads) {
+        first_[beforeNext_.lead] = First::other;
+      } else if (first_[beforeNext_.lead] != First::other) {
         first_[beforeNext_.lead] = First::byTrail;
         taken_.set(pairIndex(beforeNext_.lead, beforeNext_.trail));
       }
@@ -200,6 +211,7 @@ class ScanPlan {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
+      case First::byHeads: return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
       case First::other: return 0;
     }
     return 0;
@@ -277,20 +289,14 @@ class ScanPlan {
     return begins(size) ? size : size + 1;
   }
 
-  // The cases of the chain whose options are on, in order.
-  std::size_t stepCount() const { return stepCount_; }
-  ChainStep step(std::size_t i) const { return steps_[i]; }
-  // Bit i is set for each case i that may take the two-byte character at
-  // q; every bit for a lead byte that ends the text.
-  std::uint32_t stepsTaking(const text::TextView& text, Pos q) const {
-    const std::uint8_t lead = text.data()[q];
-    if (q + 1 >= text.size()) return kAllSteps;
-    return leadSteps_[lead] | pairSteps_[pairIndex(lead, text.data()[q + 1])];
-  }
-  static constexpr std::uint32_t kAllSteps = (std::uint32_t{1} << kChainLength) - 1;
+  // The cases of the chain whose options are on, in order, that may take
+  // a character whose first byte is b.
+  std::span<const ChainStep> stepsFor(std::uint8_t b) const { return {stepsByFirst_[b].data(), stepCountByFirst_[b]}; }
 
  private:
-  enum class First : std::uint8_t { copy1, copy2, byTrail, other };
+  // byHeads: a character copied unless automatic annotation, the only case
+  // that takes it, may not decline there.
+  enum class First : std::uint8_t { copy1, copy2, byTrail, byHeads, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -301,37 +307,41 @@ class ScanPlan {
     return !(s.limitAsciiRuns && isPrintableAscii(b));
   }
   // Characters the case may take are no longer copied past it: a whole
-  // lead byte, or each listed character by its trail byte.
-  void markTaken(const CharsTaken& takes) {
+  // lead byte, or each listed character by its trail byte. A case that
+  // `byHeads` leaves whole lead bytes copied as they were to be judged
+  // character by character.
+  void markTaken(const CharsTaken& takes, bool byHeads = false) {
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
-      if (text::isLeadByte(lead) && takes.takesWholeLead(lead)) first_[lead] = First::other;
+      if (!text::isLeadByte(lead) || !takes.takesWholeLead(lead)) continue;
+      first_[lead] = byHeads && first_[lead] == First::copy2 ? First::byHeads : First::other;
     }
     for (const text::Char c : takes.listed()) {
       if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other) continue;
+      if (first_[c.lead] == First::byHeads) {
+        first_[c.lead] = First::other;
+        continue;
+      }
       first_[c.lead] = First::byTrail;
       taken_.set(pairIndex(c.lead, c.trail));
     }
   }
-  // Case `index` may take the characters of `takes`.
-  void noteStepTakes(const CharsTaken& takes, std::size_t index) {
-    const std::uint32_t bit = std::uint32_t{1} << index;
-    for (int b = 0; b < 256; ++b) {
-      if (takes.takesWholeLead(static_cast<std::uint8_t>(b))) leadSteps_[static_cast<std::size_t>(b)] |= bit;
+  static bool takesAnyOf(const CharsTaken& takes, std::uint8_t lead) {
+    if (takes.takesWholeLead(lead)) return true;
+    for (const text::Char c : takes.listed()) {
+      if (c.lead == lead) return true;
     }
-    for (const text::Char c : takes.listed()) pairSteps_[pairIndex(c.lead, c.trail)] |= bit;
+    return false;
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 
+  const ConverterSettings& settings_;
+  const store::BaseHeads* heads_;
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
   std::bitset<65536> taken_;
-  std::array<ChainStep, kChainLength> steps_{};
-  std::size_t stepCount_ = 0;
-  // The cases that may take a character: by its lead byte, and by both
-  // bytes for the characters they list.
-  std::array<std::uint32_t, 256> leadSteps_{};
-  std::vector<std::uint8_t> pairSteps_ = std::vector<std::uint8_t>(65536);
+  std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
+  std::array<std::uint8_t, 256> stepCountByFirst_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
@@ -341,15 +351,9 @@ class ScanPlan {
   text::Char beforeNext_{};
 };
 
-// Tries the cases that may take the character at p, in order; judging
-// every character, the reference scan tries every case, and so it does at
-// a '<'.
 void characterPosition(Converter& cv, const ScanPlan& plan) {
-  const std::uint32_t steps = cv.stopSearch == StopSearch::byCharacter || !text::isLeadByte(cv.byte())
-                                  ? ScanPlan::kAllSteps
-                                  : plan.stepsTaking(cv.text, cv.p);
-  for (std::size_t i = 0; i < plan.stepCount(); ++i) {
-    if ((steps >> i & 1) != 0 && plan.step(i)(cv)) return;
+  for (ChainStep step : plan.stepsFor(cv.byte())) {
+    if (step(cv)) return;
   }
 }
 
@@ -483,7 +487,10 @@ void passTag(Converter& cv) {
 }
 
 void scanText(Converter& cv) {
-  const ScanPlan plan(cv.settings);
+  // The reference search runs without the heads, so that tests compare
+  // the scan that uses them with one that does not.
+  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
+  const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
   StopIndex stops(cv.text, cv.stopSearch);
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
