@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace kanaro::convert {
@@ -36,6 +38,31 @@ TEST(FindByte, FindsTheFirstOccurrenceNearAndFar) {
     std::copy(c.text.begin(), c.text.end(), bytes.get());
     const TextView text(bytes.get(), c.text.size());
     EXPECT_EQ(findByte(text, c.from, '<'), c.expected) << c.text << " from " << c.from;
+    EXPECT_EQ(findByteScalar(text, c.from, '<'), c.expected) << c.text << " from " << c.from;
+  }
+}
+
+// The SSE2 search and the scalar one answer as a byte-by-byte search does,
+// from every position of texts where the byte stands at every distance,
+// among bytes of all values (lead and trail bytes, zero bytes).
+TEST(FindByte, VectorAndScalarSearchesAgreeWithAByteByByteSearch) {
+  std::mt19937 random(15);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t length = random() % 200;
+    const auto density = static_cast<unsigned>(1 + random() % 64);
+    auto bytes = std::make_unique<std::uint8_t[]>(length + 1);
+    for (std::size_t i = 0; i < length; ++i) {
+      bytes[i] = random() % density == 0 ? '<' : static_cast<std::uint8_t>(random());
+    }
+    const TextView text(bytes.get(), static_cast<Pos>(length));
+    for (const std::uint8_t b : {std::uint8_t{'<'}, std::uint8_t{0x81}, std::uint8_t{0}}) {
+      for (Pos from = 0; from <= text.size() + 1; ++from) {
+        Pos expected = std::min(from, text.size());
+        while (expected < text.size() && bytes[static_cast<std::size_t>(expected)] != b) ++expected;
+        ASSERT_EQ(findByte(text, from, b), expected) << "round " << round << " from " << from;
+        ASSERT_EQ(findByteScalar(text, from, b), expected) << "round " << round << " from " << from;
+      }
+    }
   }
 }
 
