@@ -66,5 +66,41 @@ TEST(FindByte, VectorAndScalarSearchesAgreeWithAByteByByteSearch) {
   }
 }
 
+// The close is found in any case of its letters, and only there: a byte
+// that differs from a letter only in bit 5 but is no capital of it, or a '<',
+// '/' or '>' with bit 5 changed, is no close.
+TEST(FindRubyClose, FindsTheCloseInAnyCaseAndNoNearMiss) {
+  struct Case {
+    std::string text;
+    Pos expected;
+  };
+  const Case cases[] = {
+      {"ab</ruby>", 2},
+      {"</RUBY>", 0},
+      {"</RuBy>", 0},
+      {"x</rubY>y", 1},
+      {"</ruby", 6},
+      {"</rubyx</ruby>", 7},
+      {"\x1c/ruby>", 7},
+      {"<\x0fruby>", 7},
+      {"</ruby\x1e", 7},
+      {"</\x12uby>", 7},
+      {"</r\x15"
+       "by>",
+       7},
+      {"</ru\x02y>", 7},
+      {"</rub\x19>", 7},
+      {"</ruby >", 8},
+      {"<</ruby>", 1},
+      {"</ru</ruby>", 4},
+  };
+  for (const Case& c : cases) {
+    auto bytes = std::make_unique<std::uint8_t[]>(c.text.size());
+    std::copy(c.text.begin(), c.text.end(), bytes.get());
+    const TextView text(bytes.get(), c.text.size());
+    EXPECT_EQ(findRubyClose(text, 0), c.expected) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace kanaro::convert
