@@ -169,7 +169,8 @@ std::string_view join(const TextView& text, const std::vector<Range>& pieces, st
   for (const Range& piece : pieces) length += static_cast<std::size_t>(piece.end - piece.start);
   joined.resize(length);
   char* to = joined.data();
-  std::memcpy(to, prefix.data(), prefix.size());
+  // An empty prefix may have no bytes at all to copy from.
+  if (!prefix.empty()) std::memcpy(to, prefix.data(), prefix.size());
   to += prefix.size();
   for (const Range& piece : pieces) {
     const auto n = static_cast<std::size_t>(piece.end - piece.start);
