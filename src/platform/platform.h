@@ -94,6 +94,19 @@ class Platform {
   // so. False when the tool could not be started or was ended because it
   // took longer.
   virtual bool runHandOff(int handOff, const std::string& outputPath, bool utf8) = 0;
+
+  // A buffer of `size` bytes that the run fills once (a converted text),
+  // from memory of the system's that faults in fewer pages than the
+  // heap's; null where the platform has none, and the run uses the heap.
+  // Given back with releaseLargeBuffer and the same size.
+  virtual void* largeBuffer(std::size_t size) {
+    (void)size;
+    return nullptr;
+  }
+  virtual void releaseLargeBuffer(void* block, std::size_t size) noexcept {
+    (void)block;
+    (void)size;
+  }
 };
 
 }  // namespace kanaro::platform

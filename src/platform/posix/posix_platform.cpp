@@ -10,6 +10,7 @@
 #include "platform/posix/clipboard.h"
 #include "platform/posix/files.h"
 #include "platform/posix/hand_off.h"
+#include "platform/posix/large_buffer.h"
 
 namespace kanaro::platform::posix {
 namespace {
@@ -46,6 +47,10 @@ bool StdioPlatform::outputIsFile(const std::string& outputPath, const std::strin
 bool StdioPlatform::runHandOff(int handOff, const std::string& outputPath, bool utf8) {
   return posix::handOff(handOff, outputPath, utf8);
 }
+
+void* StdioPlatform::largeBuffer(std::size_t size) { return mapLargeBuffer(size); }
+
+void StdioPlatform::releaseLargeBuffer(void* block, std::size_t size) noexcept { unmapLargeBuffer(block, size); }
 
 bool PosixPlatform::openClipboard() {
   tool_ = chooseClipboardTool(currentDesktopEnvironment(), findOnPath);

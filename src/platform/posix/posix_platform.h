@@ -40,6 +40,9 @@ class StdioPlatform : public Platform {
   std::unique_ptr<FileReplacement> replaceFile(const std::string& path) override;
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
+  // Mapped memory in huge pages where the kernel gives them (see mapLargeBuffer).
+  void* largeBuffer(std::size_t size) override;
+  void releaseLargeBuffer(void* block, std::size_t size) noexcept override;
 
  protected:
   const StandardStreams& streams() const { return streams_; }
