@@ -53,6 +53,14 @@ class Platform {
   // clipboard holds no text.
   virtual std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) = 0;
   virtual void closeClipboard() = 0;
+  // The run has its own copy of the text clipboardText gave (converted
+  // from UTF-8) and reads it no more: a platform whose text is its own to
+  // free may free it now, and later calls give an empty text. The
+  // clipboard itself stays open until closeClipboard.
+  virtual void releaseClipboardText() {}
+  // The run reads this part of that text no more: a platform may give
+  // back the memory of the whole pages in it. The rest stays as it was.
+  virtual void releaseClipboardTextPart(std::span<const std::uint8_t> part) { (void)part; }
 
   // A plain message with an OK button; returns when it has been closed.
   virtual void showMessage(std::string_view utf8Text) = 0;

@@ -647,6 +647,8 @@ Utf8Text::Input Utf8Text::inputInChunks(const std::uint8_t* s, std::size_t size,
     std::size_t piece = 0;
     convertRun(s, chunk.begin, chunk.stop, true, placed,
                [&](std::uint32_t, char* at) { return putCarried(chunk.ids[piece++], at); });
+    // No chunk reads past its own end.
+    if (memory) memory->read(reinterpret_cast<const char*>(s + chunk.begin), chunk.end - chunk.begin);
   });
   return result;
 }

@@ -50,6 +50,12 @@ class Utf8InputMemory {
   virtual char* allocate(std::size_t size) = 0;
   // Gives back a block allocate gave.
   virtual void release(char* block, std::size_t size) noexcept = 0;
+  // input() reads these bytes of the UTF-8 text no more (a chunk it has
+  // written); whoever holds the text may give back their memory.
+  virtual void read(const char* utf8, std::size_t size) noexcept {
+    (void)utf8;
+    (void)size;
+  }
 };
 
 // Frees an input's bytes where they came from.

@@ -61,6 +61,14 @@ class RecordingPlatform : public platform::Platform {
     if (!clipboard) return std::nullopt;
     return std::span(reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size());
   }
+  // The parts of the text given back, as offsets into it.
+  std::vector<std::pair<std::size_t, std::size_t>> partsReleased;
+  void releaseClipboardText() override { events.push_back("releaseClipboardText"); }
+  void releaseClipboardTextPart(std::span<const std::uint8_t> part) override {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(clipboard->data());
+    EXPECT_TRUE(part.data() >= start && part.data() + part.size() <= start + clipboard->size());
+    partsReleased.emplace_back(part.data() - start, part.size());
+  }
   void closeClipboard() override {
     events.push_back(std::string("closeClipboard") + (fs::exists("list.txt") ? " after list" : ""));
   }
@@ -308,6 +316,17 @@ TEST_F(RunConversion, LargeUtf8TextIsConvertedIntoThePlatformsBuffer) {
   EXPECT_TRUE(readFile("out.txt") == text);
   if (std::thread::hardware_concurrency() > 1) EXPECT_EQ(platform.buffersGiven.size(), 1u);
   EXPECT_EQ(platform.buffersReleased, platform.buffersGiven);
+  // The text went back part by part as it was converted, then whole,
+  // before anything was written.
+  std::sort(platform.partsReleased.begin(), platform.partsReleased.end());
+  std::size_t covered = 0;
+  for (const auto& [at, size] : platform.partsReleased) {
+    EXPECT_EQ(at, covered);
+    covered += size;
+  }
+  if (!platform.partsReleased.empty()) EXPECT_EQ(covered, text.size());
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput out.txt",
+                                                       "releaseClipboardText", "closeOutput", "closeClipboard"}));
 }
 
 TEST_F(RunConversion, AsksForTheHtmlWithTilde) {

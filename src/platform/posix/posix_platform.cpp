@@ -89,6 +89,13 @@ std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const C
   return input_;
 }
 
+void PipePlatform::releaseClipboardText() {
+  inputText_.release();
+  if (input_) input_ = std::span<const std::uint8_t>();
+}
+
+void PipePlatform::releaseClipboardTextPart(std::span<const std::uint8_t> part) { inputText_.releasePart(part); }
+
 std::FILE* PipePlatform::openOutput(const std::string& path) {
   return toStandardOutput_ ? streams().output : StdioPlatform::openOutput(path);
 }

@@ -91,6 +91,10 @@ class PipePlatform final : public StdioPlatform {
   // fails.
   std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
+  // Unmaps or frees what was read of standard input.
+  void releaseClipboardText() override;
+  // Gives back the whole pages of the part (see InputText::releasePart).
+  void releaseClipboardTextPart(std::span<const std::uint8_t> part) override;
   // Shows nothing: scripts read the exit status.
   void showCompletionDialog() override {}
   // Gives standard output when writing there, whatever `path` is.
