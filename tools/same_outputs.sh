@@ -2,7 +2,7 @@
 # Checks that a change left every output as it was: builds kanaro-pipe at a
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
-# current build under thirteen option sets, and compares the output, the list
+# current build under fifteen option sets, and compares the output, the list
 # file and the exit status of each pair of runs byte for byte; then the
 # same under option 8 on the texts' UTF-8 forms and their own bytes.
 #
@@ -62,6 +62,8 @@ option_sets=(
   "-) -- -Y"
   "-) -U -M -D"
   "-W -U -Y -M -O -1 -2 -J -K -C -- -)"
+  "-D -H1 -A -I$dict"
+  "-W -H3 -X136 -I$dict"
 )
 
 # Option 8 (UTF-8) under three option sets, on the UTF-8 form of each

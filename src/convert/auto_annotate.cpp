@@ -25,6 +25,19 @@ bool passesSecondCharGate(const text::TextView& text, Pos p, const ConverterSett
          b1 <= 0x7F;                                              // ASCII, a line end, the end of the text
 }
 
+bool mayAutoAnnotateAt(const text::TextView& text, Pos q, const store::BaseHeads& heads, const ConverterSettings& s) {
+  if (!passesFirstCharGate(text, q, s) || !passesSecondCharGate(text, q, s)) return false;
+  // A base of at least 2 * minMatchChars bytes is needed (acceptsMatch);
+  // a span element may begin before any of its bytes but the first.
+  const std::uint8_t b0 = text.at(q);
+  const std::uint8_t b1 = text.at(q + 1);
+  if (s.minMatchChars == 1) return b1 == '<' || heads.mayBeginPair(b0, b1);
+  const std::uint8_t b2 = text.at(q + 2);
+  const std::uint8_t b3 = text.at(q + 3);
+  if (b1 == '<' || b2 == '<' || b3 == '<') return true;
+  return heads.mayBeginHead(store::BaseHeads::headOf(b0, b1, b2, b3));
+}
+
 void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
   cv.write(s.readingPrefix);

@@ -6,6 +6,7 @@
 
 #include "convert/chars_taken.h"
 #include "convert/converter.h"
+#include "text/sjis.h"
 
 namespace kanaro::convert {
 
@@ -37,6 +38,32 @@ void writeAnnotation(Converter& cv, std::int32_t entry);
 // Never changes the ruby store.
 // Example: with 漢字 → かんじ learned and D on, "漢字です" writes かんじです.
 bool autoAnnotate(Converter& cv);
+
+// For the scan: false when autoAnnotate is sure to decline at q: the
+// character there fails a gate, or no base of the length a match needs
+// begins with the text's bytes there (told by `heads`, the store's
+// baseHeads(), with no walk of the index). True when it may not decline,
+// and wherever a span element may begin within those bytes.
+// Example: with only 漢字 learned, 漢字 at q gives true, 字は and 仮名 false.
+bool mayAutoAnnotateAt(const text::TextView& text, Pos q, const store::BaseHeads& heads,
+                       const ConverterSettings& settings);
+// What mayAutoAnnotateAt gives, found quicker in the common case: a match
+// of two characters or more, and four bytes of the text from q on, none of
+// them a '<' after the first.
+inline bool mayAutoAnnotate(const text::TextView& text, Pos q, const store::BaseHeads& heads,
+                            const ConverterSettings& settings) {
+  if (settings.minMatchChars >= 2 && settings.annotationGate && q >= 0 && q + 4 <= text.size()) {
+    const std::uint8_t* d = text.data() + q;
+    if (d[0] >= settings.leadByteLimit && d[1] != '<' && d[2] != '<' && d[3] != '<') {
+      if (!heads.mayBeginHead(store::BaseHeads::headOf(d[0], d[1], d[2], d[3]))) return false;
+      // The second character's gate: a kanji-class pair or an ASCII byte
+      // passes; only characters of the symbol row may pass otherwise.
+      return text::isKanjiClass(d[2], d[3], settings.kanjiLead, settings.kanjiTrail) || d[2] <= 0x7F ||
+             (d[2] == text::kSymbolLead && passesSecondCharGate(text, q, settings));
+    }
+  }
+  return mayAutoAnnotateAt(text, q, heads, settings);
+}
 
 // The characters autoAnnotate can take under the settings: those that pass
 // the first character's gate, whatever a learned base begins with.

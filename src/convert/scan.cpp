@@ -5,6 +5,7 @@
 #include <bit>
 #include <bitset>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "convert/aozora_ruby_reader.h"
@@ -69,9 +70,22 @@ constexpr std::size_t kChainLength = std::size(kCharacterChain);
 // off thus costs a table look-up per character.
 class ScanPlan {
  public:
-  explicit ScanPlan(const ConverterSettings& s) {
-    for (const ChainCase& step : kCharacterChain) {
-      if (step.enabled(s)) steps_[stepCount_++] = step.step;
+  // With `heads`, characters that automatic annotation takes are copied
+  // where it is sure to decline (mayAutoAnnotate).
+  explicit ScanPlan(const ConverterSettings& s, const store::BaseHeads* heads = nullptr) : settings_(s), heads_(heads) {
+    // Per first byte, the cases of the chain whose options are on, in
+    // order, that may take a character of it; '<' (an image tag) goes to
+    // every such case. writePlainChar, last, takes every character.
+    for (int b = 0; b < 256; ++b) {
+      const auto lead = static_cast<std::uint8_t>(b);
+      std::size_t count = 0;
+      for (const ChainCase& step : kCharacterChain) {
+        if (!step.enabled(s)) continue;
+        if (text::isLeadByte(lead) && &step != &kCharacterChain[kChainLength - 1] && !takesAnyOf(step.takes(s), lead))
+          continue;
+        stepsByFirst_[b][count++] = step.step;
+      }
+      stepCountByFirst_[b] = static_cast<std::uint8_t>(count);
     }
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -100,7 +114,7 @@ class ScanPlan {
         markTaken(CharsTaken::only(kReadAozoraRubyChars.listed()));
         backsOffAozoraBases_ = true;
       } else {
-        markTaken(step.takes(s));
+        markTaken(step.takes(s), step.step == autoAnnotate && heads);
       }
     }
     // Characters writePlainChar changes only before a given one are copied,
@@ -109,7 +123,9 @@ class ScanPlan {
     if (const auto before = changedBeforeNext(s); before && first_[before->lead] != First::other) {
       beforeLead_ = before->lead;
       beforeNext_ = before->next;
-      if (first_[beforeNext_.lead] != First::other) {
+      if (first_[beforeNext_.lead] == First::byHeads) {
+        first_[beforeNext_.lead] = First::other;
+      } else if (first_[beforeNext_.lead] != First::other) {
         first_[beforeNext_.lead] = First::byTrail;
         taken_.set(pairIndex(beforeNext_.lead, beforeNext_.trail));
       }
@@ -138,6 +154,7 @@ class ScanPlan {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::byHeads: return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
       case First::other: return 0;
     }
     return 0;
@@ -219,12 +236,14 @@ class ScanPlan {
     return begins(size) ? size : size + 1;
   }
 
-  // The cases of the chain whose options are on, in order.
-  const ChainStep* begin() const { return steps_.data(); }
-  const ChainStep* end() const { return steps_.data() + stepCount_; }
+  // The cases of the chain whose options are on, in order, that may take
+  // a character whose first byte is b.
+  std::span<const ChainStep> stepsFor(std::uint8_t b) const { return {stepsByFirst_[b].data(), stepCountByFirst_[b]}; }
 
  private:
-  enum class First : std::uint8_t { copy1, copy2, byTrail, other };
+  // byHeads: a character copied unless automatic annotation, the only case
+  // that takes it, may not decline there.
+  enum class First : std::uint8_t { copy1, copy2, byTrail, byHeads, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -235,25 +254,41 @@ class ScanPlan {
     return !(s.limitAsciiRuns && isPrintableAscii(b));
   }
   // Characters the case may take are no longer copied past it: a whole
-  // lead byte, or each listed character by its trail byte.
-  void markTaken(const CharsTaken& takes) {
+  // lead byte, or each listed character by its trail byte. A case that
+  // `byHeads` leaves whole lead bytes copied as they were to be judged
+  // character by character.
+  void markTaken(const CharsTaken& takes, bool byHeads = false) {
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
-      if (text::isLeadByte(lead) && takes.takesWholeLead(lead)) first_[lead] = First::other;
+      if (!text::isLeadByte(lead) || !takes.takesWholeLead(lead)) continue;
+      first_[lead] = byHeads && first_[lead] == First::copy2 ? First::byHeads : First::other;
     }
     for (const text::Char c : takes.listed()) {
       if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other) continue;
+      if (first_[c.lead] == First::byHeads) {
+        first_[c.lead] = First::other;
+        continue;
+      }
       first_[c.lead] = First::byTrail;
       taken_.set(pairIndex(c.lead, c.trail));
     }
   }
+  static bool takesAnyOf(const CharsTaken& takes, std::uint8_t lead) {
+    if (takes.takesWholeLead(lead)) return true;
+    for (const text::Char c : takes.listed()) {
+      if (c.lead == lead) return true;
+    }
+    return false;
+  }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
 
+  const ConverterSettings& settings_;
+  const store::BaseHeads* heads_;
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
   std::bitset<65536> taken_;
-  std::array<ChainStep, kChainLength> steps_{};
-  std::size_t stepCount_ = 0;
+  std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
+  std::array<std::uint8_t, 256> stepCountByFirst_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
@@ -264,7 +299,7 @@ class ScanPlan {
 };
 
 void characterPosition(Converter& cv, const ScanPlan& plan) {
-  for (ChainStep step : plan) {
+  for (ChainStep step : plan.stepsFor(cv.byte())) {
     if (step(cv)) return;
   }
 }
@@ -392,7 +427,10 @@ void passTag(Converter& cv) {
 }
 
 void scanText(Converter& cv) {
-  const ScanPlan plan(cv.settings);
+  // The reference search runs without the heads, so that tests compare
+  // the scan that uses them with one that does not.
+  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
+  const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;

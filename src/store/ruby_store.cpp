@@ -59,10 +59,16 @@ void RubyStore::keepEntry() {
   if (building_ == Building::scratch) {
     entries_[kLastSlot] = entries_[kScratch];
     if (dictionaryLast_ == kLastSlot) dictionarySlotReplaced_ = true;
-    if (index_) index_->pop();
+    if (index_) {
+      index_->pop();
+      heads_->pop();
+    }
   }
   building_ = Building::none;
-  if (index_) index_->push(base(newest_));
+  if (index_) {
+    index_->push(base(newest_));
+    heads_->push(base(newest_));
+  }
 }
 
 void RubyStore::forgetLearned() {
@@ -72,7 +78,10 @@ void RubyStore::forgetLearned() {
     // text is about to be given back.
     if (newest_ == kLastSlot && dictionarySlotReplaced_) newest_ = kLastSlot - 1;
     pool_.setPosition(dictionaryEnd_);
-    if (index_) index_->popAbove(newest_);
+    if (index_) {
+      index_->popAbove(newest_);
+      while (heads_->learned() > index_->entryCount()) heads_->pop();
+    }
   } else {
     searchFloor_ = newest_ + 1;
   }
@@ -83,16 +92,6 @@ void RubyStore::endDictionary() {
   dictionaryEnd_ = pool_.position();
 }
 
-const DictionaryIndex& RubyStore::dictionaryIndex() const {
-  buildIndex();
-  return *dictionaryIndex_;
-}
-
-const BaseIndex& RubyStore::baseIndex() const {
-  buildIndex();
-  return *index_;
-}
-
 void RubyStore::buildIndex() const {
   if (index_) return;
   const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
@@ -101,8 +100,12 @@ void RubyStore::buildIndex() const {
   bases.reserve(static_cast<std::size_t>(lastFixed + 1));
   for (std::int32_t i = 0; i <= lastFixed; ++i) bases.push_back(base(i));
   dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
+  heads_ = std::make_unique<BaseHeads>(bases);
   index_ = std::make_unique<BaseIndex>(lastFixed + 1);
-  for (std::int32_t i = lastFixed + 1; i <= lastKept; ++i) index_->push(base(i));
+  for (std::int32_t i = lastFixed + 1; i <= lastKept; ++i) {
+    index_->push(base(i));
+    heads_->push(base(i));
+  }
 }
 
 bool RubyStore::overflowed() const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "store/base_heads.h"
 #include "store/base_index.h"
 #include "store/dictionary_index.h"
 #include "store/string_pool.h"
@@ -97,8 +98,19 @@ class RubyStore {
   // entries there are then, and baseIndex() is kept in step with every
   // change of the table after that, so that a run that never searches never
   // pays for them.
-  const DictionaryIndex& dictionaryIndex() const;
-  const BaseIndex& baseIndex() const;
+  const DictionaryIndex& dictionaryIndex() const {
+    if (!index_) buildIndex();
+    return *dictionaryIndex_;
+  }
+  const BaseIndex& baseIndex() const {
+    if (!index_) buildIndex();
+    return *index_;
+  }
+  // What the bases of both parts begin with, kept in step with them.
+  const BaseHeads& baseHeads() const {
+    if (!index_) buildIndex();
+    return *heads_;
+  }
 
  private:
   enum class Building { none, slot, scratch };
@@ -126,6 +138,7 @@ class RubyStore {
   // A cache of what the table holds, hence mutable: see baseIndex().
   mutable std::unique_ptr<DictionaryIndex> dictionaryIndex_;
   mutable std::unique_ptr<BaseIndex> index_;
+  mutable std::unique_ptr<BaseHeads> heads_;
 };
 
 }  // namespace kanaro::store

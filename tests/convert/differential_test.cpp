@@ -8,13 +8,17 @@
 // sets them all).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "convert/indexed_search.h"
 #include "support/conversion.h"
@@ -140,6 +144,67 @@ TEST(Differential, RandomRuns) {
   // The generator must reach automatic annotation often, or the comparison
   // shows nothing.
   if (count >= 100) { EXPECT_GT(searchLog.found, count); }
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The pairs as lines of a dictionary file.
+std::string dictionaryLines(const testing::Pairs& pairs) {
+  std::string file;
+  for (const auto& [base, reading] : pairs) file += base + " " + reading + "\n";
+  return file;
+}
+
+// The real texts and the end-to-end fixtures, converted with the reference
+// search and a scan that gives every character to the chain, and as the
+// program does (the indexed search, characters no base begins at copied past
+// automatic annotation): alike under each option set, with the pairs the
+// text itself learns and again with them read as a dictionary first.
+TEST(Differential, FixturesAnnotateAlike) {
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"-D"}, {"-W"}, {"-D", "-H1"}, {"-D", "-H1", "-A"}, {"-D", "-H3"}, {"-D", "-G", "-P=="}, {"-D", "-X136"},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {KANARO_CORPUS_DIR, KANARO_E2E_FIXTURES_DIR}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 5u);
+  std::uint64_t annotated = 0;
+  for (const auto& path : files) {
+    const std::string text = readFile(path);
+    const std::string unannotated = testing::convert(text).output;
+    for (const auto& options : optionSets) {
+      const ConverterSettings settings = testing::settingsFrom(options);
+      std::string name = path.filename().string() + " with";
+      for (const std::string& option : options) name += " " + option;
+      std::string dictionary;
+      for (const bool withDictionary : {false, true}) {
+        auto referenceStore = std::make_unique<store::RubyStore>();
+        auto store = std::make_unique<store::RubyStore>();
+        if (withDictionary) {
+          testing::loadDictionaryBytes(*referenceStore, dictionary);
+          testing::loadDictionaryBytes(*store, dictionary);
+        }
+        const auto reference =
+            testing::convert(text, settings, *referenceStore, findAnnotation, StopSearch::byCharacter);
+        const auto indexed = testing::convert(text, settings, *store);
+        EXPECT_EQ(indexed.output, reference.output) << name << (withDictionary ? ", its pairs read first" : "");
+        EXPECT_EQ(indexed.pairs, reference.pairs) << name;
+        if (indexed.output != unannotated) ++annotated;
+        dictionary = dictionaryLines(reference.pairs);
+      }
+    }
+  }
+  // Automatic annotation must have changed some of the outputs.
+  EXPECT_GT(annotated, files.size());
 }
 
 TEST(Differential, RandomRunsOnAFullTable) {

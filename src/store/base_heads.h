@@ -1,0 +1,72 @@
+// What the indexed bases begin with: their first two bytes, and their first
+// four hashed into a bitmap. Asked before the index is walked, it turns away
+// most positions of a text, where no base begins, at the cost of one bit.
+// The dictionary's bases are set once; learned bases come and go at the
+// newest end, as in the ruby table, and each bit they set is counted, so
+// that removing the newest base leaves exactly the bits there were before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kanaro::store {
+
+class BaseHeads {
+ public:
+  // Sets the heads of `fixedBases`, which stay.
+  explicit BaseHeads(std::span<const std::string_view> fixedBases = {});
+
+  // False only when no base of at least two bytes begins with b0 b1.
+  bool mayBeginPair(std::uint8_t b0, std::uint8_t b1) const { return test(pairs_, pairIndex(b0, b1)); }
+  // False only when no base of at least four bytes begins with the four
+  // bytes of `head`, the first in its highest byte.
+  bool mayBeginHead(std::uint32_t head) const { return test(heads_, headIndex(head)); }
+
+  // Adds a learned base.
+  void push(std::string_view base);
+  // Removes the learned base pushed last. REQUIRES: learned() > 0.
+  void pop();
+  // Learned bases there are.
+  std::size_t learned() const { return pushed_.size(); }
+
+  // The four bytes of a head as mayBeginHead takes them.
+  static std::uint32_t headOf(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+    return std::uint32_t{b0} << 24 | std::uint32_t{b1} << 16 | std::uint32_t{b2} << 8 | b3;
+  }
+
+ private:
+  static constexpr int kHeadBits = 20;
+  using Bits = std::vector<std::uint64_t>;
+  // No bit: the base was too short for that kind of head.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // The bits a learned base set, to be given back when it goes.
+  struct Pushed {
+    std::uint32_t pair;
+    std::uint32_t head;
+  };
+
+  static std::uint32_t pairIndex(std::uint8_t b0, std::uint8_t b1) { return std::uint32_t{b0} << 8 | b1; }
+  static std::uint32_t headIndex(std::uint32_t head) { return (head * 0x9E3779B1u) >> (32 - kHeadBits); }
+  static bool test(const Bits& bits, std::uint32_t i) { return (bits[i >> 6] >> (i & 63)) & 1; }
+  static void set(Bits& bits, std::uint32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  static void clear(Bits& bits, std::uint32_t i) { bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  static std::uint32_t pairOf(std::string_view base);
+  static std::uint32_t headOf(std::string_view base);
+  void countUp(Bits& bits, std::uint32_t i, std::uint32_t key);
+  void countDown(Bits& bits, const Bits& fixed, std::uint32_t i, std::uint32_t key);
+
+  // The bits of all bases, and of the fixed ones alone.
+  Bits pairs_;
+  Bits heads_;
+  Bits fixedPairs_;
+  Bits fixedHeads_;
+  // Learned bases on each bit, by key: a head's bit has its top bit set.
+  std::unordered_map<std::uint32_t, std::uint32_t> counts_;
+  std::vector<Pushed> pushed_;
+};
+
+}  // namespace kanaro::store
