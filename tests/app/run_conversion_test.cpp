@@ -314,9 +314,7 @@ TEST_F(RunConversion, LargeUtf8TextIsConvertedIntoThePlatformsBuffer) {
   platform.clipboard = text;
   EXPECT_EQ(run({"-8"}), kDone);
   EXPECT_TRUE(readFile("out.txt") == text);
-  if (std::thread::hardware_concurrency() > 1) {
-    EXPECT_EQ(platform.buffersGiven.size(), 1u);
-  }
+  if (std::thread::hardware_concurrency() > 1) { EXPECT_EQ(platform.buffersGiven.size(), 1u); }
   EXPECT_EQ(platform.buffersReleased, platform.buffersGiven);
   // The text went back part by part as it was converted, then whole,
   // before anything was written.
@@ -326,9 +324,7 @@ TEST_F(RunConversion, LargeUtf8TextIsConvertedIntoThePlatformsBuffer) {
     EXPECT_EQ(at, covered);
     covered += size;
   }
-  if (!platform.partsReleased.empty()) {
-    EXPECT_EQ(covered, text.size());
-  }
+  if (!platform.partsReleased.empty()) { EXPECT_EQ(covered, text.size()); }
   EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput out.txt",
                                                        "releaseClipboardText", "closeOutput", "closeClipboard"}));
 }
