@@ -14,10 +14,13 @@
 
 namespace kanaro::store {
 
-// Both strings are zero-terminated in the pool.
+// Both strings are zero-terminated in the pool. Their lengths are set when
+// the entry is kept, so that a kept entry's text is found without a search.
 struct RubyEntry {
   PoolOffset base = 0;
   PoolOffset reading = 0;
+  std::uint32_t baseLength = 0;
+  std::uint32_t readingLength = 0;
 };
 
 // An entry is learned by: beginEntry, captureByte for each byte of the base,
@@ -46,8 +49,15 @@ class RubyStore {
 
   // Entries 0 to newest().
   const RubyEntry& entry(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
-  std::string_view base(std::int32_t index) const { return pool_.stringAt(entry(index).base); }
-  std::string_view reading(std::int32_t index) const { return pool_.stringAt(entry(index).reading); }
+  // The text of an entry; for the one being built, what it holds so far.
+  std::string_view base(std::int32_t index) const {
+    const RubyEntry& e = entry(index);
+    return beingBuilt(index) ? pool_.stringAt(e.base) : pool_.knownAt(e.base, e.baseLength);
+  }
+  std::string_view reading(std::int32_t index) const {
+    const RubyEntry& e = entry(index);
+    return beingBuilt(index) ? pool_.stringAt(e.reading) : pool_.knownAt(e.reading, e.readingLength);
+  }
 
   // The entry being built (between beginEntry and keepEntry/dropLastEntry).
   bool building() const { return building_ != Building::none; }
@@ -115,6 +125,9 @@ class RubyStore {
  private:
   enum class Building { none, slot, scratch };
   static constexpr std::size_t kScratch = kLastSlot + 1;
+
+  // True for the slot of an entry being built, the only one not yet kept.
+  bool beingBuilt(std::int32_t index) const { return building_ == Building::slot && index == newest_; }
 
   RubyEntry& current() {
     return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];

@@ -74,6 +74,30 @@ TEST(RubyStore, ExtendReadingAppendsToTheReading) {
   EXPECT_EQ(s->pool().position(), 7u);  // "b\0r(b)\0"
 }
 
+TEST(RubyStore, TextOfTheEntryBeingBuiltIsWhatItHoldsSoFar) {
+  auto s = emptyStore();
+  learn(*s, sj("本"), sj("ほん"));
+  s->beginEntry();
+  for (const char b : sj("漢")) s->captureByte(static_cast<std::uint8_t>(b));
+  s->endBase();
+  EXPECT_EQ(s->base(1), sj("漢"));
+  EXPECT_EQ(s->reading(1), "");
+  for (const char b : sj("かん")) s->captureByte(static_cast<std::uint8_t>(b));
+  s->endReading();
+  s->extendReading("x");
+  EXPECT_EQ(s->reading(1), sj("かん") + "x");
+  s->keepEntry();
+  EXPECT_EQ(s->base(1), sj("漢"));
+  EXPECT_EQ(s->reading(1), sj("かん") + "x");
+  EXPECT_EQ(s->reading(0), sj("ほん"));
+  // A slot given up and built again holds the new entry's text.
+  s->forgetLearned();
+  learnAndDrop(*s, "a", "b");
+  learn(*s, "longer", "reading");
+  EXPECT_EQ(s->base(2), "longer");
+  EXPECT_EQ(s->reading(2), "reading");
+}
+
 TEST(RubyStore, ForgetWithoutDictionaryRaisesTheSearchFloor) {
   auto s = emptyStore();
   learn(*s, "a", "1");
