@@ -56,10 +56,6 @@ void RubyStore::keepEntry() {
     dropLastEntry();
     return;
   }
-  // Its text is complete and lies within the storage.
-  RubyEntry& kept = current();
-  kept.baseLength = static_cast<std::uint32_t>(pool_.stringAt(kept.base).size());
-  kept.readingLength = static_cast<std::uint32_t>(pool_.stringAt(kept.reading).size());
   if (building_ == Building::scratch) {
     entries_[kLastSlot] = entries_[kScratch];
     if (dictionaryLast_ == kLastSlot) dictionarySlotReplaced_ = true;
