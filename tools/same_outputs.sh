@@ -2,9 +2,11 @@
 # Checks that a change left every output as it was: builds kanaro-pipe at a
 # reference commit (in a worktree of its own under build/), then converts the
 # benchmark texts and the real e-texts of tests/corpus with it and with the
-# current build under fifteen option sets, and compares the output, the list
+# current build under sixteen option sets, and compares the output, the list
 # file and the exit status of each pair of runs byte for byte; then the
-# same under option 8 on the texts' UTF-8 forms and their own bytes.
+# same under option 8 on the texts' UTF-8 forms and their own bytes. A run
+# that reads the dictionary is made twice on the current build: without the
+# dictionary's index cache (which it then writes) and with it.
 #
 # Usage: tools/same_outputs.sh REFERENCE [EXTRA_INPUT...]
 #   REFERENCE    a commit (e.g. HEAD~3, main, a tag)
@@ -64,6 +66,7 @@ option_sets=(
   "-W -U -Y -M -O -1 -2 -J -K -C -- -)"
   "-D -H1 -A -I$dict"
   "-W -H3 -X136 -I$dict"
+  "-D -I$dict -L@list"
 )
 
 # Option 8 (UTF-8) under three option sets, on the UTF-8 form of each
@@ -78,14 +81,19 @@ utf8_sets=(
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-# compare TEXT SET: one pair of runs.
+passed=0 failed=0 cached_runs=0
+# The index caches beside the two dictionaries.
+caches=("$work_inputs/.dic.txt.kanaro-index" "$work_inputs/.dic.utf8.txt.kanaro-index")
+# compare TEXT SET: one pair of runs, and with -I a third on the current
+# build that finds the cache the second wrote.
 compare() {
-  local text=$1 set=$2 side pipe status args
-  for side in ref new; do
+  local text=$1 set=$2 side pipe status args sides=(ref new)
+  [[ "$set" == *-I* ]] && sides+=(cached)
+  rm -f "${caches[@]}"
+  for side in "${sides[@]}"; do
     mkdir -p "$work/$side"
     rm -f "$work/$side"/*
-    pipe=$ref_pipe; [ "$side" = new ] && pipe=$new_pipe
+    pipe=$ref_pipe; [ "$side" != ref ] && pipe=$new_pipe
     read -r -a args <<<"${set//@list/$work/$side/list.txt}"
     status=0
     "$pipe" "${args[@]}" <"$text" >"$work/$side/out.txt" 2>"$work/$side/err.txt" || status=$?
@@ -93,11 +101,17 @@ compare() {
     # The lock file beside the list file holds nothing.
     rm -f "$work/$side"/*.lock
   done
-  if diff -rq "$work/ref" "$work/new" >/dev/null; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "differs: $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/new" | tr '\n' ' ')"
+  for side in "${sides[@]:1}"; do
+    if diff -rq "$work/ref" "$work/$side" >/dev/null; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "differs ($side): $(basename "$text") with options '${set}': $(diff -rq "$work/ref" "$work/$side" | tr '\n' ' ')"
+    fi
+  done
+  # A run that never searched the dictionary builds no index to keep.
+  if [ "${#sides[@]}" -eq 3 ] && { [ -s "${caches[0]}" ] || [ -s "${caches[1]}" ]; }; then
+    cached_runs=$((cached_runs + 1))
   fi
 }
 for text in "${texts[@]}"; do
@@ -112,5 +126,9 @@ for text in "${texts[@]}"; do
     compare "$text" "$set"
   done
 done
-echo "$passed passed, $failed failed"
+if [ "$cached_runs" -eq 0 ]; then
+  failed=$((failed + 1))
+  echo "no run wrote the dictionary's index cache"
+fi
+echo "$passed passed, $failed failed ($cached_runs runs with the index cache)"
 [ "$failed" -eq 0 ]

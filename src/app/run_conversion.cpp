@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "app/dictionary_cache.h"
 #include "app/messages.h"
 #include "convert/converter.h"
 #include "convert/scan.h"
@@ -178,12 +179,14 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
   if (settings.writeList) lockedPaths.push_back(settings.listPath);
   locks.take(platform, lockedPaths);
 
+  std::optional<DictionaryCacheState> dictionaryCache;
   if (settings.readDictionary) {
     std::FILE* opened =
         locks.held(settings.dictionaryPath) ? platform.openDictionary(settings.dictionaryPath) : nullptr;
     if (opened) {
       OpenFile dictionary(platform, opened, &platform::Platform::closeFile);
-      store::loadDictionary(*store, dictionary.get(), utf8.get());
+      dictionaryCache =
+          loadDictionaryWithCache(platform, settings.dictionaryPath, dictionary.get(), *store, utf8.get());
     } else {
       platform.showMessage(messages::kDictionaryNotOpened);
       status.partlyFailed();
@@ -253,6 +256,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
     }
     if (list.overflowReported) platform.showMessage(messages::kListOverflow);
   }
+  if (dictionaryCache) keepDictionaryCache(platform, settings, *dictionaryCache, *store);
   locks.release();
   if (store->overflowed()) status.partlyFailed();
 

@@ -79,6 +79,25 @@ class Platform {
   // the list file) share, waiting at most a minute for a run that holds
   // it; null when it could not be had in that time.
   virtual std::unique_ptr<FileLock> lockFile(const std::string& path) = 0;
+  // The compiled index of the dictionary at `dictionaryPath` that an
+  // earlier run kept beside it, opened for binary reading (closed with
+  // closeFile); null when there is none. It is the hidden file
+  // ".NAME.kanaro-index" in the folder of the file the path leads to
+  // (".dic.txt.kanaro-index" for dic.txt); deleting it is always safe. A
+  // platform that keeps no such file gives null.
+  virtual std::FILE* openDictionaryCache(const std::string& dictionaryPath) {
+    static_cast<void>(dictionaryPath);
+    return nullptr;
+  }
+  // Starts the file that is to replace that cache; null when it cannot be
+  // made (a folder that cannot be written) or its name holds anything but
+  // a regular file. A cache is made again whenever it is lost, so it is
+  // put in place without being flushed to the disk.
+  virtual std::unique_ptr<FileReplacement> replaceDictionaryCache(const std::string& dictionaryPath) {
+    static_cast<void>(dictionaryPath);
+    return nullptr;
+  }
+
   // Starts the file that is to replace `path` (a symbolic link there is
   // followed, its target replaced); null when it cannot be created.
   virtual std::unique_ptr<FileReplacement> replaceFile(const std::string& path) = 0;

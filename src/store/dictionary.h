@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "store/index_cache.h"
 #include "store/ruby_store.h"
 #include "text/output.h"
 #include "text/utf8_text.h"
@@ -19,7 +21,18 @@ namespace kanaro::store {
 // file is UTF-8 (a leading byte-order mark is skipped) and its lines are
 // taken in their code page 932 form.
 // Example: the line "漢字 かんじ" gives the pair (漢字, かんじ).
-void loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nullptr);
+// Gives the key of the bytes the pairs were read from (the file's, or
+// their code page 932 form), which a cache of the index is checked by.
+IndexCacheKey loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nullptr);
+
+// The same in two steps. dictionaryText gives the bytes the pairs are
+// read from: all of the stream's or, with `utf8`, their code page 932
+// form. loadDictionaryText reads the pairs from them.
+std::string dictionaryText(std::FILE* file, text::Utf8Text* utf8 = nullptr);
+void loadDictionaryText(RubyStore& store, std::string_view text);
+// The same load, each byte taken through the store one at a time: the
+// reference the quicker load is checked against.
+void loadDictionaryByteByByte(RubyStore& store, std::string_view text);
 
 // Opens `path` and loads it; false when it cannot be opened (a folder
 // cannot be opened either), and then nothing counts as read.

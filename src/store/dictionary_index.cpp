@@ -10,124 +10,110 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
       newest_(static_cast<std::int32_t>(bases.size()) - 1),
       depth1_(std::size_t{1} << 8, kNoNode),
       depth2_(std::size_t{1} << 16, kNoNode) {
-  layOut(sortBases(bases));
+  layOut(bases);
   fillDirectTables();
 }
 
-// Sorted by base and, among equal bases, older first. Bases compare as
-// unsigned bytes, so children come out sorted by byte. The first eight bytes
-// (the head, zeros after a shorter base) are sorted a byte at a time from
-// the last, each pass keeping the order of the one before, so that equal
-// heads stay in entry order; bases that differ after their heads are then
-// sorted by the rest among those of one head.
-std::vector<DictionaryIndex::SortedBase> DictionaryIndex::sortBases(std::span<const std::string_view> bases) {
-  std::vector<SortedBase> items;
-  items.reserve(bases.size());
-  // How many heads have each value of each byte.
-  std::vector<std::array<std::uint32_t, 256>> counts(8);
-  for (auto& count : counts) count.fill(0);
-  for (std::size_t i = 0; i < bases.size(); ++i) {
-    std::uint64_t head = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-      const std::uint8_t b = k < bases[i].size() ? static_cast<std::uint8_t>(bases[i][k]) : 0;
-      head = (head << 8) | b;
-      ++counts[k][b];
-    }
-    items.push_back(SortedBase{head, bases[i], static_cast<std::int32_t>(i)});
-  }
-  std::vector<SortedBase> scratch(items.size());
-  for (std::size_t k = 8; k-- > 0;) {
-    // A byte that is the same in every head leaves the order as it is.
-    if (std::find(counts[k].begin(), counts[k].end(), items.size()) != counts[k].end()) continue;
-    std::array<std::uint32_t, 256> start;
-    std::uint32_t sum = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-      start[b] = sum;
-      sum += counts[k][b];
-    }
-    const unsigned shift = static_cast<unsigned>(56 - 8 * k);
-    for (const SortedBase& item : items) scratch[start[static_cast<std::uint8_t>(item.head >> shift)]++] = item;
-    items.swap(scratch);
-  }
-  const auto byRest = [](const SortedBase& a, const SortedBase& b) { return a.base < b.base; };
-  for (std::size_t low = 0; low < items.size();) {
-    std::size_t high = low + 1;
-    bool differ = false;
-    for (; high < items.size() && items[high].head == items[low].head; ++high)
-      differ |= items[high].base != items[low].base;
-    if (differ) {
-      std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(low),
-                       items.begin() + static_cast<std::ptrdiff_t>(high), byRest);
-    }
-    low = high;
-  }
-  return items;
-}
+// The trie is laid out from the top down: the entries that share a node's
+// bytes are split by their next byte, those whose base ends there first,
+// the rest by rising byte, each part keeping the entries' order, so that
+// the last of those that end at a node is its newest. A node's children
+// are made side by side when it is split; a node's whole subtree is laid
+// out before its next sibling's, so that the nodes below a node follow it
+// closely.
+void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
+  const auto count = static_cast<std::uint32_t>(bases.size());
+  // Each base has a node for every byte after the part it shares with
+  // another; their sum is not known before, but at most all their bytes.
+  std::size_t bytes = 0;
+  for (const std::string_view base : bases) bytes += base.size();
+  nodes_.reserve(std::min<std::size_t>(bytes + 1, std::size_t{1} << 20));
 
-void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
-  const auto baseOf = [&](std::uint32_t at) { return items[at].base; };
-  // Each base needs a node for every byte after the part it shares with
-  // the base before it in sorted order: all nodes are had at once.
-  std::size_t nodes = nodes_.size();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string_view base = items[i].base;
-    std::size_t shared = 0;
-    if (i > 0) {
-      const std::string_view before = items[i - 1].base;
-      const std::size_t most = std::min(base.size(), before.size());
-      while (shared < most && base[shared] == before[shared]) ++shared;
-    }
-    nodes += base.size() - shared;
-  }
-  nodes_.reserve(nodes);
-  // Byte `depth` of a base that has it.
-  const auto byteOf = [&](std::uint32_t at, std::size_t depth) {
-    return depth < 8 ? static_cast<std::uint8_t>(items[at].head >> (56 - 8 * depth))
-                     : static_cast<std::uint8_t>(items[at].base[depth]);
+  std::vector<std::uint32_t> entries(count);
+  for (std::uint32_t i = 0; i < count; ++i) entries[i] = i;
+  std::vector<std::uint32_t> scratch(count);
+  // What a base has at `depth`: 0 where it ends, else its byte plus one;
+  // kept beside each entry while its node is split.
+  const auto keyOf = [&](std::uint32_t entry, std::size_t depth) -> std::uint16_t {
+    const std::string_view base = bases[entry];
+    return static_cast<std::uint16_t>(depth < base.size() ? static_cast<std::uint8_t>(base[depth]) + 1u : 0u);
   };
+  std::vector<std::uint16_t> keys(count);
+  std::vector<std::uint16_t> scratchKeys(count);
 
-  // A node still to be given its children: the sorted bases [low, high)
-  // all begin with its `depth` bytes. Taken last in, first out, so that a
-  // node's whole subtree is laid out before its next sibling's; the list
-  // holds pending siblings only, so a very long base needs no deep stack.
+  // A node still to be split: entries[low, high) all begin with its
+  // `depth` bytes. Taken last in, first out; the list holds pending
+  // siblings only, so a very long base needs no deep stack.
   struct Pending {
     Node node;
     std::uint32_t low;
     std::uint32_t high;
     std::size_t depth;
   };
-  std::vector<Pending> pending{{kRoot, 0, static_cast<std::uint32_t>(items.size()), 0}};
+  std::vector<Pending> pending;
+  if (count > 0) pending.push_back({kRoot, 0, count, 0});
   std::vector<Pending> children;
+  std::array<std::uint32_t, 258> starts;
   while (!pending.empty()) {
     const Pending at = pending.back();
     pending.pop_back();
     // One base: the rest of it is a chain of nodes of one child each.
     if (at.high - at.low == 1) {
-      const std::size_t size = baseOf(at.low).size();
+      const std::string_view base = bases[entries[at.low]];
       Node node = at.node;
-      for (std::size_t depth = at.depth; depth < size; ++depth) {
+      for (std::size_t depth = at.depth; depth < base.size(); ++depth) {
         const auto next = static_cast<Node>(nodes_.size());
         Record record;
-        record.byte = byteOf(at.low, depth);
+        record.byte = static_cast<std::uint8_t>(base[depth]);
         nodes_.push_back(record);
         nodes_[node].firstChild = next;
         nodes_[node].childCount = 1;
         node = next;
       }
-      nodes_[node].newest = items[at.low].entry;
+      nodes_[node].newest = static_cast<std::int32_t>(entries[at.low]);
       continue;
     }
+    // Split by the key, keeping the order: a few entries by insertion, many
+    // by counting. Each entry's key is read from its base once.
+    std::uint32_t* part = entries.data() + at.low;
+    std::uint16_t* partKeys = keys.data() + at.low;
+    const std::uint32_t size = at.high - at.low;
+    for (std::uint32_t k = 0; k < size; ++k) partKeys[k] = keyOf(part[k], at.depth);
+    if (size <= 32) {
+      for (std::uint32_t k = 1; k < size; ++k) {
+        const std::uint32_t entry = part[k];
+        const std::uint16_t key = partKeys[k];
+        std::uint32_t j = k;
+        for (; j > 0 && partKeys[j - 1] > key; --j) {
+          part[j] = part[j - 1];
+          partKeys[j] = partKeys[j - 1];
+        }
+        part[j] = entry;
+        partKeys[j] = key;
+      }
+    } else {
+      starts.fill(0);
+      for (std::uint32_t k = 0; k < size; ++k) ++starts[partKeys[k] + 1u];
+      for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+      for (std::uint32_t k = 0; k < size; ++k) {
+        const std::uint32_t to = starts[partKeys[k]]++;
+        scratch[to] = part[k];
+        scratchKeys[to] = partKeys[k];
+      }
+      std::copy(scratch.begin(), scratch.begin() + size, part);
+      std::copy(scratchKeys.begin(), scratchKeys.begin() + size, partKeys);
+    }
     std::uint32_t i = at.low;
-    // Bases of exactly `depth` bytes sort first; the last is the newest.
-    for (; i < at.high && baseOf(i).size() == at.depth; ++i) nodes_[at.node].newest = items[i].entry;
+    // Bases of exactly `depth` bytes come first; the last is the newest.
+    for (; i < at.high && keys[i] == 0; ++i) nodes_[at.node].newest = static_cast<std::int32_t>(entries[i]);
     children.clear();
     while (i < at.high) {
-      const std::uint8_t b = byteOf(i, at.depth);
+      const std::uint16_t key = keys[i];
       const std::uint32_t low = i;
-      while (i < at.high && byteOf(i, at.depth) == b) ++i;
+      while (i < at.high && keys[i] == key) ++i;
       const auto node = static_cast<Node>(nodes_.size());
       Record record;
-      record.byte = b;
+      record.byte = static_cast<std::uint8_t>(key - 1);
       nodes_.push_back(record);
       children.push_back(Pending{node, low, i, at.depth + 1});
     }
@@ -136,6 +122,31 @@ void DictionaryIndex::layOut(const std::vector<SortedBase>& items) {
     nodes_[at.node].childCount = static_cast<std::uint16_t>(children.size());
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
+}
+
+std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record> records, std::int32_t newest) {
+  if (records.empty() || records.size() > kNoNode || newest < -1) return nullptr;
+  const auto count = static_cast<std::uint32_t>(records.size());
+  // Each node's children lie after it and within the nodes, so that every
+  // walk goes forward and ends; every node but the root is a child.
+  std::uint64_t children = 0;
+  bool wrong = records[kRoot].byte != 0;
+  // Tested without branches: the nodes are many and nearly always right.
+  const auto entryLimit = static_cast<std::uint32_t>(newest + 1);
+  for (std::uint32_t at = 0; at < count; ++at) {
+    const Record& record = records[at];
+    const bool hasChildren = record.childCount != 0;
+    const bool badEntry = static_cast<std::uint32_t>(record.newest + 1) > entryLimit;
+    const bool badChildren = (record.firstChild <= at) | (std::uint64_t{record.firstChild} + record.childCount > count);
+    wrong |= badEntry | (record.childCount > 256) | (hasChildren & badChildren) | (record.spare != 0);
+    children += record.childCount;
+  }
+  if (wrong || children != count - 1) return nullptr;
+  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
+  index->nodes_ = std::move(records);
+  index->newest_ = newest;
+  index->fillDirectTables();
+  return index;
 }
 
 void DictionaryIndex::fillDirectTables() {

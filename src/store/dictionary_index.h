@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -68,29 +69,34 @@ class DictionaryIndex {
   // Nodes, the root included.
   std::size_t nodeCount() const { return nodes_.size(); }
 
- private:
-  // Up to this many children are searched one by one, more by halves.
-  static constexpr std::uint32_t kScanLimit = 8;
-
+  // A node as it is laid out: what a cache of the index keeps.
   struct Record {
     std::uint32_t firstChild = 0;
     std::int32_t newest = -1;
     std::uint16_t childCount = 0;  // at most 256
     std::uint8_t byte = 0;         // the byte that leads here from the parent
+    std::uint8_t spare = 0;        // zero: the record's last byte, which a cache keeps, is set
+    bool operator==(const Record&) const = default;
   };
+  // The nodes, the root first.
+  std::span<const Record> records() const { return nodes_; }
+  // The index that `records` (as records() gave them) lay out, entries 0 to
+  // `newest` indexed; null unless every walk through them stays within
+  // them and ends: every child after its parent and within the nodes, as
+  // many children as nodes below the root, at most 256 children a node,
+  // every entry within 0 to newest, the root's byte and every spare zero.
+  // A cache's records are checked so before any walk may follow them; that
+  // they are the very nodes the constructor laid out, the cache's hash
+  // tells.
+  static std::unique_ptr<DictionaryIndex> fromRecords(std::vector<Record> records, std::int32_t newest);
 
-  // A base with its entry number. Its first eight bytes, read as one
-  // number, settle most comparisons without reading the base itself.
-  struct SortedBase {
-    std::uint64_t head;
-    std::string_view base;
-    std::int32_t entry;
-  };
+ private:
+  // Up to this many children are searched one by one, more by halves.
+  static constexpr std::uint32_t kScanLimit = 8;
 
-  // The steps of the constructor: the bases in trie order, the trie laid
-  // out from them, and the direct tables of its first two levels.
-  static std::vector<SortedBase> sortBases(std::span<const std::string_view> bases);
-  void layOut(const std::vector<SortedBase>& sorted);
+  // The steps of the constructor: the trie laid out from the bases, and
+  // the direct tables of its first two levels.
+  void layOut(std::span<const std::string_view> bases);
   void fillDirectTables();
 
   std::vector<Record> nodes_;

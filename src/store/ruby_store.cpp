@@ -95,17 +95,26 @@ void RubyStore::endDictionary() {
 void RubyStore::buildIndex() const {
   if (index_) return;
   const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
-  const std::int32_t lastFixed = dictionaryLast_ ? std::min({*dictionaryLast_, kLastSlot - 1, lastKept}) : -1;
+  const std::int32_t lastFixed = std::min(dictionaryIndexNewest(), lastKept);
   std::vector<std::string_view> bases;
   bases.reserve(static_cast<std::size_t>(lastFixed + 1));
   for (std::int32_t i = 0; i <= lastFixed; ++i) bases.push_back(base(i));
-  dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
+  if (offered_ && offered_->newest() == lastFixed) {
+    dictionaryIndex_ = std::move(offered_);
+  } else {
+    offered_.reset();
+    dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
+  }
   heads_ = std::make_unique<BaseHeads>(bases);
   index_ = std::make_unique<BaseIndex>(lastFixed + 1);
   for (std::int32_t i = lastFixed + 1; i <= lastKept; ++i) {
     index_->push(base(i));
     heads_->push(base(i));
   }
+}
+
+std::int32_t RubyStore::dictionaryIndexNewest() const {
+  return dictionaryLast_ ? std::min(*dictionaryLast_, kLastSlot - 1) : -1;
 }
 
 bool RubyStore::overflowed() const {

@@ -83,6 +83,20 @@ class RubyStore {
   // given up instead.
   void keepEntry();
 
+  // Learns a dictionary line in one step, as beginEntry, captureByte of
+  // each of its `length` bytes and a zero, the base ended by a zero at
+  // `baseEnd`, setCurrentReading to `readingStart` and keepEntry would.
+  // REQUIRES: no entry is being built, the table has a free slot, and the
+  // pool's position is below its limit with room for the line and its zero.
+  void keepDictionaryLine(const std::uint8_t* line, std::size_t length, std::size_t baseEnd, std::size_t readingStart) {
+    const std::size_t start = pool_.position();
+    pool_.append(line, length);
+    pool_.captureByte(0);
+    pool_.storeAt(start + baseEnd, 0);
+    entries_[static_cast<std::size_t>(++newest_)] = RubyEntry{start, start + readingStart};
+    if (index_) index_->push(base(newest_));
+  }
+
   // The separator reset. After a dictionary: every entry learned since is
   // given up, with its text. Without one: the learned entries stay but
   // automatic annotation no longer sees them.
@@ -124,6 +138,18 @@ class RubyStore {
     return *heads_;
   }
 
+  // The index of the dictionary's entries that stay, as dictionaryIndex()
+  // would build it, made ahead (read from a cache of it). Taken at the
+  // first call of any of the indexes when it indexes exactly the entries that
+  // would be indexed then; else the index is built as usual.
+  void offerDictionaryIndex(std::unique_ptr<DictionaryIndex> index) { offered_ = std::move(index); }
+  // The newest entry the dictionary's index holds once built: the
+  // dictionary's last entry, or the one below the last slot; -1 without a
+  // dictionary.
+  std::int32_t dictionaryIndexNewest() const;
+  // The dictionary's index when one was built or taken, else null.
+  const DictionaryIndex* dictionaryIndexIfBuilt() const { return dictionaryIndex_.get(); }
+
  private:
   enum class Building { none, slot, scratch };
   static constexpr std::size_t kScratch = kLastSlot + 1;
@@ -161,6 +187,7 @@ class RubyStore {
   mutable std::unique_ptr<DictionaryIndex> dictionaryIndex_;
   mutable std::unique_ptr<BaseIndex> index_;
   mutable std::unique_ptr<BaseHeads> heads_;
+  mutable std::unique_ptr<DictionaryIndex> offered_;
 };
 
 }  // namespace kanaro::store

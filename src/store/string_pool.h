@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace kanaro::store {
@@ -44,6 +46,24 @@ class StringPool {
       dropped_ = true;
     }
     ++position_;
+  }
+
+  // Stores `length` bytes as captureByte would, one block at a time where
+  // they fit in the storage. The bytes may lie in the storage itself.
+  void append(const std::uint8_t* bytes, std::size_t length) {
+    if (length <= kStorage && position_ <= kStorage - length) {
+      std::memmove(storage_.get() + position_, bytes, length);
+      position_ += length;
+      return;
+    }
+    for (std::size_t i = 0; i < length; ++i) captureByte(bytes[i]);
+  }
+
+  // The storage from the position on, which a load may fill with bytes it
+  // then stores from there (see append); empty beyond the storage.
+  std::span<std::uint8_t> unusedStorage() {
+    return position_ < kStorage ? std::span<std::uint8_t>(storage_.get() + position_, kStorage - position_)
+                                : std::span<std::uint8_t>();
   }
 
   // Overwrites an already stored byte (the dictionary's base terminator).

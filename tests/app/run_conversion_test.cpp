@@ -368,6 +368,120 @@ TEST_F(RunConversion, DictionaryAndListFileGoThroughThePlatform) {
   EXPECT_FALSE(fs::exists("words.txt"));
 }
 
+// Keeps the dictionary's cache in memory, as the platform keeps it beside
+// the dictionary.
+class CachePlatform : public RecordingPlatform {
+ public:
+  std::optional<std::string> cache;
+  bool cacheWritable = true;
+
+  std::FILE* openDictionaryCache(const std::string& path) override {
+    events.push_back("openCache " + path);
+    if (!cache) return nullptr;
+    std::FILE* file = testing::scratchStream();
+    std::fwrite(cache->data(), 1, cache->size(), file);
+    std::rewind(file);
+    return file;
+  }
+  class CacheReplacement : public platform::FileReplacement {
+   public:
+    explicit CacheReplacement(CachePlatform& platform) : platform_(platform) {}
+    bool write(const std::uint8_t* data, std::size_t length) override {
+      bytes_.append(reinterpret_cast<const char*>(data), length);
+      return true;
+    }
+    bool commit() override {
+      platform_.cache = bytes_;
+      platform_.events.push_back("commitCache");
+      return true;
+    }
+
+   private:
+    CachePlatform& platform_;
+    std::string bytes_;
+  };
+  std::unique_ptr<platform::FileReplacement> replaceDictionaryCache(const std::string& path) override {
+    events.push_back("replaceCache " + path);
+    if (!cacheWritable) return nullptr;
+    return std::make_unique<CacheReplacement>(*this);
+  }
+};
+
+bool has(const std::vector<std::string>& events, const std::string& event) {
+  return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+// A run with the cache gives what a run without it gives, whether the
+// cache is missing, current, stale, damaged or cannot be written; it is
+// written when the run built the index itself, after the list file.
+TEST_F(RunConversion, DictionaryCacheChangesNothingButTheTimeTaken) {
+  const std::string dictionary = sj("漢字 かんじ\n東京 とうきょう\n漢 かん\n");
+  writeFile("words.txt", dictionary);
+  platform.clipboard = sj("東京の漢字と漢");
+  const std::vector<std::string> options = {"-D", "-Iwords.txt", "-Llist.txt"};
+  ASSERT_EQ(run(options), kDone);
+  const std::string expectedOutput = readFile("out.txt");
+  const std::string expectedList = readFile("list.txt");
+  ASSERT_EQ(expectedOutput, sj("とうきょうのかんじと漢"));
+
+  CachePlatform cached;
+  cached.clipboard = platform.clipboard;
+  const auto runCached = [&] {
+    cached.events.clear();
+    fs::remove("out.txt");
+    fs::remove("list.txt");
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.begin(), "kanaro");
+    EXPECT_EQ(runConversion(cached, arguments), kDone);
+    EXPECT_EQ(readFile("out.txt"), expectedOutput);
+    EXPECT_EQ(readFile("list.txt"), expectedList);
+  };
+
+  runCached();  // no cache yet: the index is built and kept
+  ASSERT_TRUE(cached.cache.has_value());
+  const auto commitCache = std::find(cached.events.begin(), cached.events.end(), "commitCache");
+  EXPECT_LT(std::find(cached.events.begin(), cached.events.end(), "commit list.txt"), commitCache);
+  EXPECT_LT(commitCache, std::find(cached.events.begin(), cached.events.end(), "unlock words.txt"));
+  const std::string written = *cached.cache;
+
+  runCached();  // the cache is current: it is read, not written again
+  EXPECT_TRUE(has(cached.events, "openCache words.txt"));
+  EXPECT_FALSE(has(cached.events, "replaceCache words.txt"));
+
+  cached.cache = written.substr(0, written.size() - 1);  // damaged: made again
+  runCached();
+  EXPECT_EQ(cached.cache, written);
+
+  cached.cacheWritable = false;  // a folder that cannot be written: as before
+  cached.cache.reset();
+  runCached();
+
+  // A changed dictionary makes the cache stale.
+  cached.cacheWritable = true;
+  cached.cache = written;
+  writeFile("words.txt", dictionary + sj("東 ひがし\n"));
+  cached.events.clear();
+  ASSERT_EQ(run(options), kDone);
+  const std::string changedOutput = readFile("out.txt");
+  std::vector<std::string> arguments = options;
+  arguments.insert(arguments.begin(), "kanaro");
+  EXPECT_EQ(runConversion(cached, arguments), kDone);
+  EXPECT_EQ(readFile("out.txt"), changedOutput);
+  EXPECT_NE(cached.cache, written);
+}
+
+// A list file that replaces the dictionary makes any index of the old one
+// stale at once: none is written.
+TEST_F(RunConversion, NoDictionaryCacheWhenTheListReplacesTheDictionary) {
+  CachePlatform cached;
+  writeFile("dic.txt", sj("漢字 かんじ\n"));
+  cached.clipboard = sj("漢字");
+  EXPECT_EQ(runConversion(cached, {"kanaro", "-D", "-I", "-L"}), kDone);
+  EXPECT_EQ(readFile("out.txt"), sj("かんじ"));
+  EXPECT_FALSE(cached.cache.has_value());
+  EXPECT_FALSE(has(cached.events, "replaceCache dic.txt"));
+}
+
 // The dictionary and the list file are one file, and the lock on it is
 // held from before it is read until the new one is in place.
 TEST_F(RunConversion, OneLockCoversTheDictionaryReadAndTheListReplaced) {

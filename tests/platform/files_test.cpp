@@ -220,6 +220,42 @@ TEST(LockBeside, NoLockFileThereMeansNoLockNeeded) {
   EXPECT_NE(lockBeside(folder.file("missing/dic.txt"), 200ms), nullptr);
 }
 
+TEST(CacheBeside, IsAHiddenFileBesideTheFileThePathLeadsTo) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkdir(folder.file("data").c_str(), 0755), 0);
+  folder.write("data/dic.txt", "pairs");
+  ASSERT_EQ(symlink("data/dic.txt", folder.file("link.txt").c_str()), 0);
+  EXPECT_EQ(cacheBeside(folder.file("data/dic.txt")), folder.file("data/.dic.txt.kanaro-index"));
+  EXPECT_EQ(cacheBeside(folder.file("link.txt")), folder.file("data/.dic.txt.kanaro-index"));
+  EXPECT_EQ(cacheBeside("dic.txt"), ".dic.txt.kanaro-index");
+
+  EXPECT_EQ(openCacheBeside(folder.file("link.txt")), nullptr) << "no cache yet";
+  std::unique_ptr<FileReplacement> file = replaceCacheBeside(folder.file("link.txt"));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->write(reinterpret_cast<const std::uint8_t*>("index"), 5) && file->commit());
+  file.reset();
+  EXPECT_EQ(folder.read("data/.dic.txt.kanaro-index"), "index");
+  std::FILE* cache = openCacheBeside(folder.file("data/dic.txt"));
+  ASSERT_NE(cache, nullptr);
+  char bytes[8] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, cache), 5u);
+  std::fclose(cache);
+  EXPECT_EQ(std::string(bytes), "index");
+}
+
+TEST(CacheBeside, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+  ScratchFolder folder;
+  folder.write("elsewhere.bin", "not a cache");
+  ASSERT_EQ(symlink("elsewhere.bin", folder.file(".dic.txt.kanaro-index").c_str()), 0);
+  EXPECT_EQ(openCacheBeside(folder.file("dic.txt")), nullptr) << "a link in the cache's place is not followed";
+  EXPECT_EQ(replaceCacheBeside(folder.file("dic.txt")), nullptr);
+  EXPECT_EQ(folder.read("elsewhere.bin"), "not a cache");
+  ASSERT_EQ(mkdir(folder.file(".words.txt.kanaro-index").c_str(), 0755), 0);
+  EXPECT_EQ(openCacheBeside(folder.file("words.txt")), nullptr);
+  EXPECT_EQ(replaceCacheBeside(folder.file("words.txt")), nullptr);
+  EXPECT_EQ(replaceCacheBeside(folder.file("missing/dic.txt")), nullptr);
+}
+
 TEST(SameFile, ComparesFilesNotSpellings) {
   ScratchFolder folder;
   folder.write("dic.txt", "pairs");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/win32/win32_platform.h"
@@ -55,6 +56,30 @@ TEST_F(PipePlatform, ReadsStandardInputAsRawBytesUpToItsFirstZeroByte) {
   ASSERT_TRUE(got);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(got->data()), got->size()), text);
   EXPECT_LT(std::ftell(input), static_cast<long>(bytes.size())) << "read on past the zero byte";
+}
+
+// The dictionary's index cache is a hidden-style file beside it, also in
+// a folder whose name has a kanji with a trail byte of '\\' (表).
+TEST_F(PipePlatform, KeepsTheDictionaryCacheBesideTheDictionary) {
+  Win32PipePlatform platform(true, streams());
+  for (const std::string& folder : {work.path(), work.file(sj("表"))}) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string dictionary = folder + "\\dic.txt";
+    EXPECT_EQ(platform.openDictionaryCache(dictionary), nullptr) << "no cache yet";
+    std::unique_ptr<FileReplacement> cache = platform.replaceDictionaryCache(dictionary);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_TRUE(cache->write(reinterpret_cast<const std::uint8_t*>("index"), 5) && cache->commit());
+    cache.reset();
+    std::FILE* file = std::fopen((folder + "\\.dic.txt.kanaro-index").c_str(), "rb");
+    ASSERT_NE(file, nullptr) << folder;
+    EXPECT_EQ(contents(file), "index");
+    std::fclose(file);
+    std::FILE* read = platform.openDictionaryCache(dictionary);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(contents(read), "index");
+    platform.closeFile(read);
+  }
+  EXPECT_EQ(platform.replaceDictionaryCache(work.file("missing\\dic.txt")), nullptr);
 }
 
 TEST_F(PipePlatform, WritesStandardOutputInBinaryMode) {

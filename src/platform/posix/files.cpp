@@ -112,7 +112,7 @@ class Replacement final : public FileReplacement {
     const std::string folder = folderOf(target_).empty() ? "." : folderOf(target_);
     const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
-      retried([&] { return fsync(folderFd); });
+      retried([&] { return calls_.sync(folderFd); });
       close(folderFd);
     }
     return true;
@@ -206,6 +206,34 @@ std::unique_ptr<FileReplacement> replaceFile(const std::string& path, const File
     return nullptr;
   }
   return replacement;
+}
+
+std::string cacheBeside(const std::string& path) {
+  const std::string target = followLinks(path);
+  const std::string file = target.empty() ? path : target;
+  return folderOf(file) + "." + nameOf(file) + ".kanaro-index";
+}
+
+std::FILE* openCacheBeside(const std::string& path) {
+  const int fd = retried([&] { return open(cacheBeside(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return nullptr;
+  struct stat status;
+  std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+std::unique_ptr<FileReplacement> replaceCacheBeside(const std::string& path) {
+  const std::string cache = cacheBeside(path);
+  struct stat status;
+  if (lstat(cache.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
+  // Not flushed: a cache lost in a crash is made again by the next run.
+  static const FileCalls unsynced = [] {
+    FileCalls calls = systemFileCalls();
+    calls.sync = [](int) { return 0; };
+    return calls;
+  }();
+  return replaceFile(cache, unsynced);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

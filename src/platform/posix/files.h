@@ -44,11 +44,24 @@ const FileCalls& systemFileCalls();
 
 // The new file is made beside the file `path` leads to, as ".name.XXXXXX",
 // with the old file's permissions (and, where allowed, owner) or, for a
-// new list, those fopen would give. commit: fsync, close, rename over the
-// target, then fsync of the folder so that the rename lasts too. Null when
+// new list, those fopen would give. commit: sync, close, rename over the
+// target, then sync of the folder so that the rename lasts too. Null when
 // the target is something other than a regular file (a folder, a device)
 // or the new file cannot be made.
 std::unique_ptr<FileReplacement> replaceFile(const std::string& path, const FileCalls& calls = systemFileCalls());
+
+// The path of the dictionary cache beside the file `path` leads to:
+// "data/.dic.txt.kanaro-index" for data/dic.txt.
+std::string cacheBeside(const std::string& path);
+
+// The cache beside `path`, opened for reading when it is a regular file
+// (a symbolic link in its place is not followed); null otherwise.
+std::FILE* openCacheBeside(const std::string& path);
+
+// The replacement of the cache beside `path`, not flushed to the disk;
+// null when its name holds anything but a regular file or the new file
+// cannot be made.
+std::unique_ptr<FileReplacement> replaceCacheBeside(const std::string& path);
 
 // True when `a` and `b` are one file (device and inode), or, when either
 // cannot be looked at, when their absolute forms are the same path.

@@ -39,6 +39,14 @@ std::unique_ptr<FileReplacement> StdioPlatform::replaceFile(const std::string& p
   return posix::replaceFile(path);
 }
 
+std::FILE* StdioPlatform::openDictionaryCache(const std::string& dictionaryPath) {
+  return openCacheBeside(dictionaryPath);
+}
+
+std::unique_ptr<FileReplacement> StdioPlatform::replaceDictionaryCache(const std::string& dictionaryPath) {
+  return replaceCacheBeside(dictionaryPath);
+}
+
 bool StdioPlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
   return sameFile(outputPath, path);
 }

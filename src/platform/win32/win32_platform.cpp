@@ -91,6 +91,26 @@ std::unique_ptr<FileReplacement> Win32FilePlatform::replaceFile(const std::strin
   return win32::replaceFile(path);
 }
 
+namespace {
+
+// Split in UTF-16: a trail byte of an ANSI character may be '\\'.
+std::string cacheBeside(const std::string& path) {
+  const std::wstring wide = wideFromAnsi(path);
+  const std::size_t slash = wide.find_last_of(L"\\/:");
+  const std::size_t name = slash == std::wstring::npos ? 0 : slash + 1;
+  return narrowFromWide(wide.substr(0, name) + L"." + wide.substr(name) + L".kanaro-index", CP_ACP);
+}
+
+}  // namespace
+
+std::FILE* Win32FilePlatform::openDictionaryCache(const std::string& dictionaryPath) {
+  return Platform::openDictionary(cacheBeside(dictionaryPath));
+}
+
+std::unique_ptr<FileReplacement> Win32FilePlatform::replaceDictionaryCache(const std::string& dictionaryPath) {
+  return win32::replaceFile(cacheBeside(dictionaryPath));
+}
+
 bool Win32FilePlatform::outputIsFile(const std::string& outputPath, const std::string& path) {
   return sameFile(outputPath, path);
 }

@@ -26,6 +26,9 @@ class Win32FilePlatform : public Platform {
   // Waits a minute at most (see lockBeside).
   std::unique_ptr<FileLock> lockFile(const std::string& path) override;
   std::unique_ptr<FileReplacement> replaceFile(const std::string& path) override;
+  // The cache is ".NAME.kanaro-index" in the folder the path names.
+  std::FILE* openDictionaryCache(const std::string& dictionaryPath) override;
+  std::unique_ptr<FileReplacement> replaceDictionaryCache(const std::string& dictionaryPath) override;
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   // The tool gets KANARO_TEXT_ENCODING ("UTF-8" with `utf8`, else "CP932").
   bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;

@@ -1,0 +1,40 @@
+// The dictionary read with the help of the index an earlier run kept
+// beside it, and that index kept for the next run. The cache only ever
+// saves time: a run without it, with a stale or damaged one, or where it
+// cannot be written gives the same output, list file and messages.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "settings/converter_settings.h"
+#include "store/index_cache.h"
+#include "store/ruby_store.h"
+#include "text/utf8_text.h"
+
+namespace kanaro::app {
+
+// What a dictionary load knows about the cache.
+struct DictionaryCacheState {
+  // The key of the text that was read.
+  store::IndexCacheKey key;
+  // The cache matched it and its index was offered to the store.
+  bool offered = false;
+};
+
+// Reads the dictionary from `file` (opened for `path`) into `store` and
+// offers it the cached index when that was made from the same text.
+DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
+                                             store::RubyStore& store, text::Utf8Text* utf8);
+
+// After the run: when the store built the dictionary's index itself,
+// keeps it beside the dictionary, unless the list file was written to the
+// dictionary's path (as "-I -L" does): that run changed the dictionary,
+// so the index of the text it read would not be used again. Failures are
+// silent: the next run builds the index again.
+void keepDictionaryCache(platform::Platform& platform, const ConverterSettings& settings,
+                         const DictionaryCacheState& state, const store::RubyStore& store);
+
+}  // namespace kanaro::app
