@@ -1,6 +1,7 @@
 // The scan state of the one pass over the input text.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ struct Converter {
   // the character before an HTML ruby joins it.
   bool formatApplied = false;
   bool joinedBefore = false;
+  // The first bytes of the marks a reading of marks only is made of, set
+  // when the first reading is filtered.
+  std::bitset<256> markFirstBytes;
+  bool markFirstBytesSet = false;
 
   // A tag pass reached the end of the text: from there on every '<' that
   // opens no ruby is a character.

@@ -6,7 +6,7 @@
 
 namespace kanaro::convert {
 
-Pos findByte(const TextView& text, Pos from, std::uint8_t b) {
+Pos findByteFar(const TextView& text, Pos from, std::uint8_t b) {
   const Pos size = text.size();
   if (from >= size) return size;
   const void* found = std::memchr(text.data() + from, b, static_cast<std::size_t>(size - from));

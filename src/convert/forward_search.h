@@ -2,7 +2,9 @@
 // a text with many places that ask for the same thing is still read once.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "text/text_view.h"
 
@@ -11,8 +13,36 @@ namespace kanaro::convert {
 using text::Pos;
 using text::TextView;
 
+// findByte beyond the first bytes, which findByte reads itself.
+Pos findByteFar(const TextView& text, Pos from, std::uint8_t b);
+
 // The first byte `b` at or after `from`; text.size() when there is none.
-Pos findByte(const TextView& text, Pos from, std::uint8_t b);
+// Most searches end within a few bytes, so those are read here, eight at a
+// time, before a call to the library's search.
+inline Pos findByte(const TextView& text, Pos from, std::uint8_t b) {
+  constexpr Pos kNear = 32;
+  const Pos size = text.size();
+  if (from < 0 || from + kNear > size) return findByteFar(text, from, b);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::uint8_t* data = text.data();
+  for (Pos q = from; q < from + kNear; q += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + q, sizeof word);
+    // A byte of `x` is zero where the text's byte is b; the lowest such
+    // byte is the first to get its high bit set here.
+    const std::uint64_t x = word ^ (kOnes * b);
+    const std::uint64_t zeros = (x - kOnes) & ~x & kHighs;
+    if (zeros != 0) {
+      if constexpr (std::endian::native == std::endian::little) return q + std::countr_zero(zeros) / 8;
+      for (Pos i = q;; ++i) {
+        if (data[i] == b) return i;
+      }
+    }
+  }
+  return findByteFar(text, from + kNear, b);
+}
+
 // The first '>' at or after `from`; text.size() when there is none.
 Pos findTagEnd(const TextView& text, Pos from);
 // The first "</ruby>", in any case, at or after `from`; text.size() when

@@ -202,7 +202,7 @@ bool hasTag(const TextView& text, Pos q, const char (&tag)[N]) {
 }
 
 // Past "<rp>…</rp>" at q, or q when there is none.
-Pos pastParenPart(const TextView& text, Pos q) {
+[[gnu::always_inline]] inline Pos pastParenPart(const TextView& text, Pos q) {
   if (!hasTag(text, q, "<rp>")) return q;
   const Pos end = findByte(text, q + 4, '<');
   return hasTag(text, end, "</rp>") ? end + 5 : q;
@@ -233,6 +233,34 @@ std::optional<SimpleElement> simpleElementAt(const TextView& text, Pos lt) {
   return e;
 }
 
+// An element of base and reading pairs, "<ruby>漢<rt>かん</rt>字<rt>じ</rt></ruby>",
+// each base bare, with no other '<' in it: its pieces are put where
+// gatherElement puts them (empty pieces left out) and the '<' of its
+// "</ruby>" is returned. Read this way, an element is not parsed tag by tag.
+std::optional<Pos> pairsElementAt(Converter& cv, Pos lt) {
+  const TextView& text = cv.text;
+  if (!hasTag(text, lt, "<ruby>")) return std::nullopt;
+  cv.elementBase.clear();
+  cv.elementReading.clear();
+  cv.elementContainerReading.clear();
+  bool anyPair = false;
+  for (Pos q = lt + 6;;) {
+    const Pos baseEnd = findByte(text, q, '<');
+    if (anyPair && isRubyCloseAt(text, baseEnd)) {
+      if (baseEnd > q) cv.elementBase.push_back({q, baseEnd});
+      return baseEnd;
+    }
+    if (!hasTag(text, baseEnd, "<rt>")) return std::nullopt;
+    const Pos reading = baseEnd + 4;
+    const Pos readingEnd = findByte(text, reading, '<');
+    if (!hasTag(text, readingEnd, "</rt>")) return std::nullopt;
+    if (baseEnd > q) cv.elementBase.push_back({q, baseEnd});
+    if (readingEnd > reading) cv.elementReading.push_back({reading, readingEnd});
+    anyPair = true;
+    q = readingEnd + 5;
+  }
+}
+
 // Writes and learns the ruby whose base is `base` and whose reading is the
 // reading that `readingConverter` holds at its p, in `form`; leaves p on the
 // '>' of the close at `close`.
@@ -241,7 +269,7 @@ void writeElementRuby(Converter& cv, Pos lt, std::string_view base, Converter& r
   const ConverterSettings& s = cv.settings;
   noteJoinBefore(cv, lt);
   openRuby(cv, Notation::html);
-  for (const char b : base) cv.store.captureByte(static_cast<std::uint8_t>(b));
+  cv.store.captureBytes(reinterpret_cast<const std::uint8_t*>(base.data()), base.size());
   if (!s.replaceByReading || s.htmlRuby) cv.write(base);
   cv.store.endBase();
   if (s.htmlRuby) cv.write(markupSetOf(Notation::html).middle);
@@ -272,20 +300,28 @@ bool readRubyElement(Converter& cv) {
     noteElementRuby(cv, Range{simple->reading, simple->readingEnd});
     return true;
   }
-  const std::uint8_t after = text.at(lt + 5);
-  if (after != '>' && !isHtmlSpace(after)) return false;
-  const Pos openingEnd = tagEndBefore(cv, lt + 5, text.size());
-  if (openingEnd >= text.size()) return false;
-  const Pos from = openingEnd + 1;
-  const Pos close = cv.nextRubyClose.next(text, from);
-  if (close >= text.size()) return false;
-  // An opening inside an element that held no <rt> opens an element that
-  // ends at the same close and holds no <rt> either.
-  if (close == cv.elementWithoutReadingClose && from >= cv.elementWithoutReadingFrom) return false;
-  if (!gatherElement(cv, from, close)) {
-    cv.elementWithoutReadingFrom = from;
-    cv.elementWithoutReadingClose = close;
-    return false;
+  Pos close = 0;
+  // Judging every character, the reference scan parses every element.
+  const std::optional<Pos> pairsClose =
+      cv.stopSearch != StopSearch::byCharacter ? pairsElementAt(cv, lt) : std::optional<Pos>();
+  if (pairsClose) {
+    close = *pairsClose;
+  } else {
+    const std::uint8_t after = text.at(lt + 5);
+    if (after != '>' && !isHtmlSpace(after)) return false;
+    const Pos openingEnd = tagEndBefore(cv, lt + 5, text.size());
+    if (openingEnd >= text.size()) return false;
+    const Pos from = openingEnd + 1;
+    close = cv.nextRubyClose.next(text, from);
+    if (close >= text.size()) return false;
+    // An opening inside an element that held no <rt> opens an element that
+    // ends at the same close and holds no <rt> either.
+    if (close == cv.elementWithoutReadingClose && from >= cv.elementWithoutReadingFrom) return false;
+    if (!gatherElement(cv, from, close)) {
+      cv.elementWithoutReadingFrom = from;
+      cv.elementWithoutReadingClose = close;
+      return false;
+    }
   }
 
   const std::string_view base =

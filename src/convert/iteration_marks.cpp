@@ -375,11 +375,20 @@ constexpr bool allInSymbolRow(std::span<const text::Char> chars) {
 }
 static_assert(allInSymbolRow(kMarkFirstChars));
 
+// True when the character at p is the first character of some mark.
+bool beginsMark(const TextView& text, Pos p) {
+  const std::uint8_t trail = text.at(p + 1);
+  for (const text::Char c : kMarkFirstChars) {
+    if (c.trail == trail) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool expandIterationMark(Converter& cv, MarkContext context, Pos readingStart) {
   // Every mark begins in the symbol row; most characters are let go here.
-  if (cv.byte() != text::kSymbolLead) return false;
+  if (cv.byte() != text::kSymbolLead || !beginsMark(cv.text, cv.p)) return false;
   Site site{cv, context, context == MarkContext::plainText ? 0 : readingStart};
   for (const MarkCase& mark : kMarkCases) {
     if (cv.settings.*mark.setting != 0 && mark.applies(cv.text, cv.p)) return mark.expand(site);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <iterator>
+#include <span>
+#include <string>
 
 #include "convert/rule_list.h"
 #include "text/sjis.h"
@@ -67,9 +69,17 @@ KANARO_RULE bool isParenMamaReading(const Converter& cv, Pos start, std::string_
   return cv.settings.dropMamaReadings && readingIs(cv, start, kParenMama, closer);
 }
 
+// True when the reading at `start` is empty or begins as one of the marks
+// does: a reading that does neither is not one of marks only.
+bool mayBeMarksOnly(const Converter& cv, Pos start, std::string_view closer) {
+  const std::uint8_t first = cv.text.at(start);
+  return first == static_cast<std::uint8_t>(closer[0]) || cv.markFirstBytes[first];
+}
+
 KANARO_RULE bool isMarkReading(const Converter& cv, Pos start, std::string_view closer) {
   const ConverterSettings& s = cv.settings;
-  return s.replaceByReading && s.dropMarkReadings && text::isMarkOnlyReading(cv.text, start, closer, s.markList);
+  return s.replaceByReading && s.dropMarkReadings && mayBeMarksOnly(cv, start, closer) &&
+         text::isMarkOnlyReading(cv.text, start, closer, s.markList);
 }
 
 // Where p goes once a filter has dropped the ruby.
@@ -92,7 +102,8 @@ constexpr ReadingFilter kReadingFilters[] = {
 struct RubyEnd {
   const Converter& cv;
   bool textEnded;
-  std::string_view reading;
+  // The reading being learned, looked up by the rules that ask for it.
+  std::string_view reading() const { return cv.store.currentReading(); }
 };
 
 KANARO_RULE bool learningOff(const RubyEnd& end) { return end.cv.settings.noLearning != 0; }
@@ -103,12 +114,12 @@ KANARO_RULE bool upperCaseClose(const RubyEnd& end) { return !end.textEnded && e
 KANARO_RULE bool insideQuotes(const RubyEnd& end) { return end.cv.settings.noLearningInQuotes && end.cv.inQuote; }
 
 KANARO_RULE bool areReading(const RubyEnd& end) {
-  return end.cv.settings.skipAreReading && text::isAreReading(end.reading);
+  return end.cv.settings.skipAreReading && text::isAreReading(end.reading());
 }
 
 // A reading that begins with 〔.
 KANARO_RULE bool bracketReading(const RubyEnd& end) {
-  return end.cv.settings.skipBracketReadings && end.reading.starts_with(kShellBracket.view());
+  return end.cv.settings.skipBracketReadings && end.reading().starts_with(kShellBracket.view());
 }
 
 KANARO_RULE bool formattedNotLearned(const RubyEnd& end) {
@@ -163,6 +174,12 @@ void noteJoinBefore(Converter& cv, Pos lt) {
 }
 
 bool filterReading(Converter& cv, ReadingForm form) {
+  if (!cv.markFirstBytesSet) {
+    for (const std::string& mark : cv.settings.markList) {
+      if (!mark.empty()) cv.markFirstBytes.set(static_cast<std::uint8_t>(mark[0]));
+    }
+    cv.markFirstBytesSet = true;
+  }
   const std::string_view closer = closerOf(form);
   const Pos start = cv.p;
   const std::size_t filter =
@@ -214,7 +231,7 @@ void applyKatakanaFormat(Converter& cv) {
 }
 
 void decideLearning(Converter& cv, Notation notation, bool textEnded) {
-  const RubyEnd end{cv, textEnded, cv.store.currentReading()};
+  const RubyEnd end{cv, textEnded};
   const bool html = notation == Notation::html;
   const bool forget = firstRuleThat<kForgetRules>([&](const ForgetRule& rule) {
                         return (!rule.htmlOnly || html) && rule.holds(end);

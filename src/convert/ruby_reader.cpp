@@ -16,6 +16,29 @@ namespace {
 constexpr Pos kHtmlMiddleLength = 20;
 constexpr Pos kHtmlCloseLast = 22;
 
+// Captures, and writes when `write` is true, the base's bytes from p up to
+// the first that may end it: a lead byte of the symbol row (（ is one), one
+// that ends the text, '<' or the end of the text.
+void captureBaseRun(Converter& cv, bool write) {
+  const std::uint8_t* data = cv.text.data();
+  const Pos size = cv.text.size();
+  Pos q = cv.p;
+  while (q < size) {
+    const std::uint8_t c = data[q];
+    if (text::isLeadByte(c)) {
+      if (c == text::kSymbolLead || q + 1 >= size) break;
+      q += 2;
+    } else if (c == '<') {
+      break;
+    } else {
+      ++q;
+    }
+  }
+  if (write) cv.out.write(data + cv.p, static_cast<std::size_t>(q - cv.p));
+  cv.store.captureBytes(data + cv.p, static_cast<std::size_t>(q - cv.p));
+  cv.p = q;
+}
+
 // Captures the base from p, written only when the base takes the place of
 // the ruby or markup is written again; its bytes are never converted. The
 // paren notation's base ends at （ with p on its 0x6A, the HTML one at
@@ -23,7 +46,11 @@ constexpr Pos kHtmlCloseLast = 22;
 End captureBase(Converter& cv, Notation notation) {
   const ConverterSettings& s = cv.settings;
   const bool write = !s.replaceByReading || s.htmlRuby;
+  // Judging every character, the reference scan captures the base byte by
+  // byte; otherwise the characters that end no base are taken as a block.
+  const bool inRuns = cv.stopSearch != StopSearch::byCharacter;
   for (;;) {
+    if (inRuns) captureBaseRun(cv, write);
     const std::uint8_t c = cv.byte();
     if (text::isLeadByte(c)) {
       if (notation == Notation::paren && cv.text.isPair(cv.p, text::kOpenParen)) {
@@ -155,6 +182,12 @@ Step fixedReading(const TextView& text, Pos from, bool dropTags) {
 
 bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
   const TextView& text = cv.text;
+  // "<ruby>" with no "<rb>" right after it, the common HTML form, is let
+  // go at once, as the opening's test would.
+  if (lt >= 0 && lt + 10 <= text.size() && text.data()[lt + 5] == '>' &&
+      std::memcmp(text.data() + lt + 5, "><rb>", 5) != 0) {
+    return false;
+  }
   const MarkupSet& markup = markupSetOf(Notation::html);
   const Step opening = fixedOpening(text, lt);
   if (opening.outcome != Step::goesOn) return opening.outcome == Step::cut;

@@ -50,11 +50,46 @@ constexpr ReadingStep kReadingChain[] = {
     plainCharInReading,
 };
 
+// The end of the characters from `from` on that the reading chain would
+// write as they stand: two-byte characters outside the symbol row (every
+// mark and parenthesis the chain acts on is in it) while no new forms are
+// asked for, and one-byte characters other than '<'. A lead byte that ends
+// the text is left to the chain.
+Pos unchangedReadingEnd(const Converter& cv, Pos from) {
+  const std::uint8_t* data = cv.text.data();
+  const Pos size = cv.text.size();
+  Pos q = from;
+  while (q < size) {
+    const std::uint8_t c = data[q];
+    if (text::isLeadByte(c)) {
+      if (c == text::kSymbolLead || q + 1 >= size) break;
+      q += 2;
+    } else if (c == '<') {
+      break;
+    } else {
+      ++q;
+    }
+  }
+  return q;
+}
+
+// Writes and captures the bytes from p up to `end` as they stand.
+void writeUnchanged(Converter& cv, Pos end) {
+  const std::uint8_t* data = cv.text.data();
+  cv.out.write(data + cv.p, static_cast<std::size_t>(end - cv.p));
+  cv.store.captureBytes(data + cv.p, static_cast<std::size_t>(end - cv.p));
+  cv.p = end;
+}
+
 End captureReading(Converter& cv, ReadingForm form) {
   const ConverterSettings& s = cv.settings;
   const bool write = s.replaceByReading || s.htmlRuby;
+  // Judging every character, the reference scan also puts every character
+  // of a reading through the chain.
+  const bool copiesRuns = write && !s.modernizeCharacters && cv.stopSearch != StopSearch::byCharacter;
   const Pos readingStart = cv.p;
   for (;;) {
+    if (copiesRuns) writeUnchanged(cv, unchangedReadingEnd(cv, cv.p));
     if (form == ReadingForm::html && cv.text.matches(cv.p, "</rt")) {
       cv.store.endReading();
       ++cv.p;

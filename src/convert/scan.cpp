@@ -63,6 +63,47 @@ constexpr ChainCase kCharacterChain[] = {
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
 
+// The bytes a copy run may stop at, found a chunk of the text at a time by
+// the stop search, so that the many short runs of a text with markup
+// share its set-up: bit i of masks_[k] is set when the byte at
+// chunkStart_ + 64 k + i is one of the search's stops.
+class StopIndex {
+ public:
+  StopIndex(const text::TextView& text, StopSearch kind) : text_(text), kind_(kind) {}
+
+  // The first stop at or after `from` for the stops `values` (the same
+  // for every call), or the text's size when there is none.
+  Pos next(Pos from, const StopValues& values) {
+    const Pos size = text_.size();
+    while (from < size) {
+      if (from < chunkStart_ || from >= chunkStart_ + kChunk) fill(from - from % kChunk, values);
+      auto word = static_cast<std::size_t>((from - chunkStart_) / kStopBlock);
+      std::uint64_t mask = masks_[word] & (~std::uint64_t{0} << ((from - chunkStart_) % kStopBlock));
+      for (;;) {
+        if (mask != 0) return chunkStart_ + static_cast<Pos>(word) * kStopBlock + std::countr_zero(mask);
+        if (++word == kWords) break;
+        mask = masks_[word];
+      }
+      from = chunkStart_ + kChunk;
+    }
+    return size;
+  }
+
+ private:
+  static constexpr std::size_t kWords = 64;
+  static constexpr Pos kChunk = static_cast<Pos>(kWords) * kStopBlock;
+
+  void fill(Pos start, const StopValues& values) {
+    chunkStart_ = start;
+    stopMasks(text_.data(), start, text_.size(), values, kind_, masks_.data(), kWords);
+  }
+
+  const text::TextView& text_;
+  StopSearch kind_;
+  Pos chunkStart_ = -kChunk;  // no chunk yet
+  std::array<std::uint64_t, kWords> masks_{};
+};
+
 // What one run's settings make of a position, judged by its first byte (and
 // for some two-byte characters by the second): characters that no rule
 // changes are copied in runs, and the character chain holds only the cases
@@ -142,7 +183,23 @@ class ScanPlan {
       }
       stopValues_[stopCount_++] = static_cast<std::uint8_t>(b);
     }
-    stops_ = StopValues(std::span<const std::uint8_t>(stopValues_.data(), stopCount_));
+    const std::span<const std::uint8_t> stops(stopValues_.data(), stopCount_);
+    stops_ = StopValues(stops);
+    // The first lead byte among them whose characters are taken by their
+    // trail byte stops a run only before the trail bytes from its lowest
+    // taken one to its highest.
+    for (const std::uint8_t lead : stops) {
+      if (first_[lead] != First::byTrail) continue;
+      int low = 256;
+      int high = -1;
+      for (int trail = 0; trail < 256; ++trail) {
+        if (!taken_[pairIndex(lead, static_cast<std::uint8_t>(trail))]) continue;
+        low = std::min(low, trail);
+        high = trail;
+      }
+      if (high >= 0) stops_ = StopValues(stops, lead, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
+      break;
+    }
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
@@ -153,7 +210,7 @@ class ScanPlan {
     switch (first_[b]) {
       case First::copy1: return 1;
       case First::copy2: return 2;
-      case First::byTrail: return q + 1 < text.size() && !taken_.test(pairIndex(b, text.data()[q + 1])) ? 2 : 0;
+      case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
       case First::byHeads: return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
       case First::other: return 0;
     }
@@ -210,7 +267,7 @@ class ScanPlan {
   // is copied, so a lead byte there is followed by its trail byte, and the
   // byte begins a character when the bytes before it that can be lead bytes
   // are even in number.
-  Pos runEndSkipping(const text::TextView& text, Pos from, StopSearch kind) const {
+  Pos runEndSkipping(const text::TextView& text, Pos from, StopIndex& index) const {
     const std::uint8_t* data = text.data();
     const Pos size = text.size();
     Pos known = from;  // begins a character; no stop lies before it
@@ -219,18 +276,14 @@ class ScanPlan {
       while (leads > known && text::isLeadByte(data[leads - 1])) --leads;
       return (x - leads) % 2 == 0;
     };
-    for (Pos block = from; block < size; block += kStopBlock) {
-      for (std::uint64_t mask = stopMask(data + block, std::min(kStopBlock, size - block), stops_, kind); mask != 0;
-           mask &= mask - 1) {
-        const Pos x = block + std::countr_zero(mask);
-        if (x < known) continue;  // the trail byte of a character passed
-        if (!begins(x)) {
-          known = x + 1;
-        } else if (plainLength(text, x) == 0) {
-          return x;
-        } else {
-          known = x + 2;  // a two-byte character of a byTrail lead byte, copied
-        }
+    for (Pos x = index.next(from, stops_); x < size; x = index.next(x + 1, stops_)) {
+      if (x < known) continue;  // the trail byte of a character passed
+      if (!begins(x)) {
+        known = x + 1;
+      } else if (plainLength(text, x) == 0) {
+        return x;
+      } else {
+        known = x + 2;  // a two-byte character of a byTrail lead byte, copied
       }
     }
     return begins(size) ? size : size + 1;
@@ -309,9 +362,9 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 // is written alone. False, having written nothing, when the character at p
 // is changed after all for the character after it, or may begin a base of
 // the plain-text notation.
-bool copyPlainRun(Converter& cv, const ScanPlan& plan) {
+bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops) {
   const Pos size = cv.text.size();
-  Pos q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, cv.stopSearch)
+  Pos q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, stops)
                                                                    : plan.runEndByCharacter(cv.text, cv.p);
   if (plan.givesBack()) q = plan.givenBack(cv.text, cv.p, q, cv.aozora);
   if (q == cv.p) return false;
@@ -394,6 +447,13 @@ Markup markupAt(const text::TextView& text, Pos afterLt) {
       text.at(afterLt + 2) == '>') {
     return Markup::parenRuby;
   }
+  // Setting bit 5 makes an ASCII capital small and leaves the small one; of
+  // the bytes that give a small letter so, only its capital does.
+  if (afterLt >= 0 && afterLt + 4 <= text.size()) {
+    const std::uint8_t* b = text.data() + afterLt;
+    const bool ruby = (b[0] | 0x20) == 'r' && (b[1] | 0x20) == 'u' && (b[2] | 0x20) == 'b' && (b[3] | 0x20) == 'y';
+    return ruby ? Markup::htmlRuby : Markup::tag;
+  }
   if (matchesIgnoringCase(text, afterLt, "ruby")) return Markup::htmlRuby;
   return Markup::tag;
 }
@@ -431,10 +491,11 @@ void scanText(Converter& cv) {
   // the scan that uses them with one that does not.
   const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
   const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
+  StopIndex stops(cv.text, cv.stopSearch);
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    if (plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun(cv, plan)) continue;
+    if (plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun(cv, plan, stops)) continue;
     checkSeparator(cv, cv.p);
     if (c == '<' && !(cv.settings.annotationGate && isImageTag(cv))) {
       markupPosition(cv);

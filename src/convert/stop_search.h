@@ -12,7 +12,7 @@
 namespace kanaro::convert {
 
 enum class StopSearch : std::uint8_t {
-  byCharacter,  // no skipping: the scan judges every character (the reference)
+  byCharacter,  // no skipping: the scan judges every character, in readings too (the reference)
   byByte,       // one byte at a time
   sse2,         // 16 bytes at a time
   avx2,         // 32 bytes at a time
@@ -29,19 +29,40 @@ const char* nameOf(StopSearch kind);
 
 // The values a search looks for, the first repeated into the unused
 // places. `values` holds at most kMaxStopValues of them; none looks for
-// the zero byte.
+// the zero byte. With a pair lead, that value is found only where the byte
+// after it lies in trailLow…trailHigh (trailLow ≤ trailHigh) or cannot be read: a lead byte whose
+// characters stop a run only for some trail bytes is let go with the rest.
 struct StopValues {
   StopValues() = default;
   explicit StopValues(std::span<const std::uint8_t> values);
+  StopValues(std::span<const std::uint8_t> values, std::uint8_t pairLead, std::uint8_t trailLow,
+             std::uint8_t trailHigh);
   std::uint8_t v[kMaxStopValues] = {};
+  bool byPair = false;
+  std::uint8_t pairLead = 0;
+  std::uint8_t trailLow = 0;
+  std::uint8_t trailHigh = 0;
 };
 
 // The bytes a block of the search spans.
 inline constexpr std::ptrdiff_t kStopBlock = 64;
 
 // Bit i is set when data[i] is one of the values, for the `length` bytes
-// from `data` (at most kStopBlock). Reads no other byte. `kind` is not
-// byCharacter and is available.
-std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, const StopValues& values, StopSearch kind);
+// from `data` (at most kStopBlock), unless it is the pair lead and
+// data[i + 1], read only when i + 1 < `readable`, lies outside the trail
+// range. Reads no byte from `readable` (at least `length`) on. `kind` is
+// not byCharacter and is available.
+std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, const StopValues& values, StopSearch kind,
+                       std::ptrdiff_t readable);
+inline std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, const StopValues& values,
+                              StopSearch kind) {
+  return stopMask(data, length, values, kind, length);
+}
+
+// The stopMask of each of `count` blocks of kStopBlock bytes from `from`
+// on in a text of `size` bytes, every byte before `size` readable, into
+// `masks`: the last block shorter, blocks from `size` on 0.
+void stopMasks(const std::uint8_t* text, std::ptrdiff_t from, std::ptrdiff_t size, const StopValues& values,
+               StopSearch kind, std::uint64_t* masks, std::size_t count);
 
 }  // namespace kanaro::convert

@@ -68,6 +68,7 @@ class RubyStore {
 
   void beginEntry();
   void captureByte(std::uint8_t b) { pool_.captureByte(b); }
+  void captureBytes(const std::uint8_t* data, std::size_t length) { pool_.captureBytes(data, length); }
   // Ends the base with a zero byte and starts the reading after it.
   void endBase();
   // Ends the reading with a zero byte.
@@ -90,7 +91,7 @@ class RubyStore {
   // pool's position is below its limit with room for the line and its zero.
   void keepDictionaryLine(const std::uint8_t* line, std::size_t length, std::size_t baseEnd, std::size_t readingStart) {
     const std::size_t start = pool_.position();
-    pool_.append(line, length);
+    pool_.captureBytes(line, length);
     pool_.captureByte(0);
     pool_.storeAt(start + baseEnd, 0);
     entries_[static_cast<std::size_t>(++newest_)] = RubyEntry{start, start + readingStart};

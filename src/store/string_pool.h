@@ -48,19 +48,18 @@ class StringPool {
     ++position_;
   }
 
-  // Stores `length` bytes as captureByte would, one block at a time where
-  // they fit in the storage. The bytes may lie in the storage itself.
-  void append(const std::uint8_t* bytes, std::size_t length) {
-    if (length <= kStorage && position_ <= kStorage - length) {
-      std::memmove(storage_.get() + position_, bytes, length);
-      position_ += length;
-      return;
-    }
-    for (std::size_t i = 0; i < length; ++i) captureByte(bytes[i]);
+  // captureByte for each of the `length` bytes at `data`, in one copy. The
+  // bytes may lie in the storage itself (a load fills unusedStorage first).
+  void captureBytes(const std::uint8_t* data, std::size_t length) {
+    const std::size_t room = position_ < kStorage ? kStorage - position_ : 0;
+    const std::size_t kept = length < room ? length : room;
+    if (kept != 0) std::memmove(storage_.get() + position_, data, kept);
+    if (kept < length) dropped_ = true;
+    position_ += length;
   }
 
   // The storage from the position on, which a load may fill with bytes it
-  // then stores from there (see append); empty beyond the storage.
+  // then stores from there (see captureBytes); empty beyond the storage.
   std::span<std::uint8_t> unusedStorage() {
     return position_ < kStorage ? std::span<std::uint8_t>(storage_.get() + position_, kStorage - position_)
                                 : std::span<std::uint8_t>();

@@ -55,14 +55,25 @@ class Output {
     buffer_[used_++] = b;
   }
   void write(const std::uint8_t* data, std::size_t length) {
-    while (length != 0) {
-      if (used_ == buffer_.size()) drain();
-      const std::size_t n = std::min(length, buffer_.size() - used_);
-      std::memcpy(buffer_.data() + used_, data, n);
-      used_ += n;
-      data += n;
-      length -= n;
+    // Most writes are a few bytes: copied by fixed-size moves that may
+    // overlap, rather than by a call to the library's copy.
+    if (length <= 16 && buffer_.size() - used_ >= 16) {
+      std::uint8_t* to = buffer_.data() + used_;
+      if (length >= 8) {
+        std::memcpy(to, data, 8);
+        std::memcpy(to + length - 8, data + length - 8, 8);
+      } else if (length >= 4) {
+        std::memcpy(to, data, 4);
+        std::memcpy(to + length - 4, data + length - 4, 4);
+      } else if (length != 0) {
+        to[0] = data[0];
+        to[length / 2] = data[length / 2];
+        to[length - 1] = data[length - 1];
+      }
+      used_ += length;
+      return;
     }
+    writeLong(data, length);
   }
   void write(std::string_view bytes) { write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
 
@@ -74,6 +85,18 @@ class Output {
   bool failed() const { return failed_; }
 
  private:
+  // A write that the short copy does not serve, through the buffer.
+  [[gnu::noinline]] void writeLong(const std::uint8_t* data, std::size_t length) {
+    while (length != 0) {
+      if (used_ == buffer_.size()) drain();
+      const std::size_t n = std::min(length, buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+      data += n;
+      length -= n;
+    }
+  }
+
   // The buffer is emptied before the sink is called, so that a sink that
   // throws is never handed the same bytes again by the destructor.
   void drain() {

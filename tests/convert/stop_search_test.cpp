@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -47,6 +48,57 @@ TEST(StopSearch, EveryKindFindsTheSameBytes) {
       }
       ASSERT_EQ(stopMask(block.get(), length, StopValues(values), kind), expected)
           << nameOf(kind) << ", round " << round << ", length " << length;
+    }
+  }
+}
+
+// The stops of `text` from `at` on by their definition: the bytes that are
+// values, but for a pair lead whose next byte, when there is one, lies
+// outside the trail range.
+bool isStopAt(const std::vector<std::uint8_t>& text, std::size_t at, const StopValues& s) {
+  const std::uint8_t b = text[at];
+  if (std::find(std::begin(s.v), std::end(s.v), b) == std::end(s.v)) return false;
+  if (!s.byPair || b != s.pairLead || at + 1 >= text.size()) return true;
+  return text[at + 1] >= s.trailLow && text[at + 1] <= s.trailHigh;
+}
+
+TEST(StopSearch, EveryKindFindsTheSameStopsInABlockAndInManyWithAPairLead) {
+  std::mt19937_64 random(1515);
+  const auto byte = [&] { return static_cast<std::uint8_t>(0x3A + random() % 8 * 0x17); };
+  for (const StopSearch kind : skippingKinds()) {
+    for (int round = 0; round < 3000; ++round) {
+      // A buffer of exactly the text, so that a sanitizer build sees a read past it.
+      const std::size_t size = random() % (3 * kStopBlock + 2);
+      std::vector<std::uint8_t> text(size);
+      for (auto& b : text) b = byte();
+      std::vector<std::uint8_t> values(1 + random() % kMaxStopValues);
+      for (auto& v : values) v = byte();
+      const std::uint8_t low = byte();
+      const auto high = static_cast<std::uint8_t>(std::min<unsigned>(0xFF, low + random() % 0x40));
+      const StopValues stops = round % 4 == 0 ? StopValues(values) : StopValues(values, values[0], low, high);
+      const auto copy = std::make_unique<std::uint8_t[]>(std::max<std::size_t>(size, 1));
+      std::copy(text.begin(), text.end(), copy.get());
+      const auto from = static_cast<std::ptrdiff_t>(size == 0 ? 0 : random() % size);
+
+      // The masks of the blocks from `from` on, by the definition, and one
+      // block more than the text holds.
+      const std::size_t count = (size - static_cast<std::size_t>(from)) / kStopBlock + 2;
+      std::vector<std::uint64_t> expected(count);
+      for (std::size_t i = static_cast<std::size_t>(from); i < size; ++i) {
+        const std::size_t offset = i - static_cast<std::size_t>(from);
+        if (isStopAt(text, i, stops)) expected[offset / kStopBlock] |= std::uint64_t{1} << (offset % kStopBlock);
+      }
+      std::vector<std::uint64_t> masks(count, 7);
+      stopMasks(copy.get(), from, static_cast<std::ptrdiff_t>(size), stops, kind, masks.data(), count);
+      ASSERT_EQ(masks, expected) << nameOf(kind) << ", round " << round << ", size " << size << ", from " << from;
+      // One block, as far as the text goes.
+      const std::ptrdiff_t length = std::min<std::ptrdiff_t>(kStopBlock, static_cast<std::ptrdiff_t>(size) - from);
+      std::uint64_t blockMask = 0;
+      for (std::ptrdiff_t i = 0; i < length; ++i) {
+        if (isStopAt(text, static_cast<std::size_t>(from + i), stops)) blockMask |= std::uint64_t{1} << i;
+      }
+      ASSERT_EQ(stopMask(copy.get() + from, length, stops, kind, static_cast<std::ptrdiff_t>(size) - from), blockMask)
+          << nameOf(kind) << ", round " << round << ", size " << size;
     }
   }
 }
@@ -101,6 +153,18 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
       {"hiragana before ー, one across a block's end",
        sj("かー") + std::string(62, 'w') + sj("ひー") + std::string(61, 'w') + "\x88\x82\xB1" + sj("ーつた漢ふ")},
       {"ruby markup", sj("<!R>漢字（かんじ）と｜青空《あおぞら》、<ruby>本<rt>ほん</rt></ruby>「々」")},
+      // Readings are copied in runs up to the symbol row, '<' and the end.
+      {"readings with marks, tags and ASCII",
+       sj("<!R>各（おの／＼）<!R>時（とき々）<!R>人（ab・ひと<b>c</b>ゝ）") +
+           sj("<ruby><rb>本</rb><rp>（</rp><rt>ほ<i>ん</i>（ま）ヽ</rt><rp>）</rp></ruby><!R>漢（かん")},
+      {"a reading that ends in a lead byte", sj("<!R>漢（かんじ") + "\x82"},
+      // Elements of base and reading pairs are read without parsing each tag.
+      {"an element of pairs",
+       sj("<ruby>不<rt>ふつ</rt>束<rt>つか</rt></ruby>ゝ、<ruby>上<rt>か</rt>青<rt>あお</rt>島</ruby>")},
+      {"pairs with empty pieces", sj("<ruby><rt>あ</rt>字<rt></rt></ruby>と<ruby>a<rt>b</rt>c<rt>d</rt></RUBY>")},
+      {"pairs that are not all pairs", sj("<ruby>a<rt>b</rt>c<rt>d</ruby>。<ruby>a<rt>b</rt><b>c</b><rt>d</rt></"
+                                          "ruby><ruby>e<rt>f</rt>g<rp>（</rp></ruby>")},
+      {"a pair whose reading ends in a lead byte", sj("<ruby>a<rt>b") + "\x82" + sj("</rt>c<rt>d</rt></ruby>")},
   };
   for (const auto& [name, text] : texts) {
     for (const auto& options : kOptionSets) expectSameEveryKind(text, options, name);
@@ -124,6 +188,20 @@ TEST(StopSearch, RandomTextsEndTheirRunsAlike) {
       }
     }
     expectSameEveryKind(text, kOptionSets[round % kOptionSets.size()], "round " + std::to_string(round));
+  }
+}
+
+TEST(StopSearch, RandomElementsConvertAlike) {
+  // Pieces of HTML ruby elements, whole and broken, and what they hold.
+  const std::vector<std::string> pieces = {"<ruby>", "<rt>",   "</rt>",  "</ruby>", "<rb>",   "</rb>",
+                                           "<rp>",   "</rp>",  "<RT>",   "<b>",     sj("漢"), sj("か"),
+                                           sj("（"), sj("々"), sj("ゝ"), "a",       "\x82",   "<ruby class=x>"};
+  std::mt19937_64 random(1616);
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    const std::size_t count = random() % 30;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    expectSameEveryKind(text, kOptionSets[round % kOptionSets.size()], "element round " + std::to_string(round));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -214,6 +215,26 @@ TEST(RubyStore, BytesBeyondTheStorageAreDroppedAndTheEntryIsNotKept) {
   EXPECT_EQ(s->newest(), -1);
   EXPECT_TRUE(s->pool().droppedBytes());
   EXPECT_TRUE(s->overflowed());
+}
+
+TEST(RubyStore, BytesCapturedAsABlockAreStoredAsOneByOne) {
+  // Where the storage ends before, inside and right after the block.
+  for (const std::size_t left : {std::size_t{20}, std::size_t{4}, std::size_t{0}}) {
+    StringPool byByte;
+    StringPool asBlock;
+    byByte.setPosition(StringPool::kStorage - left);
+    asBlock.setPosition(StringPool::kStorage - left);
+    const std::string bytes = sj("漢字かな") + "abc";
+    for (const char b : bytes) byByte.captureByte(static_cast<std::uint8_t>(b));
+    asBlock.captureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    asBlock.captureBytes(nullptr, 0);
+    EXPECT_EQ(asBlock.position(), byByte.position()) << left;
+    EXPECT_EQ(asBlock.droppedBytes(), byByte.droppedBytes()) << left;
+    EXPECT_EQ(asBlock.droppedBytes(), left < bytes.size()) << left;
+    for (std::size_t i = 0; i < std::min(left, bytes.size()); ++i) {
+      EXPECT_EQ(asBlock.byteAt(StringPool::kStorage - left + i), static_cast<std::uint8_t>(bytes[i])) << left;
+    }
+  }
 }
 
 TEST(RubyStore, OverflowIsReportedOnceAnEntryBeganWhileTheTableWasFull) {
