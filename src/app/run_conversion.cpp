@@ -127,6 +127,22 @@ void convertTextOptions(ConverterSettings& settings, text::Utf8Text& utf8) {
   for (std::string& mark : settings.markList) convert(mark);
 }
 
+// The converted text of a large input in the platform's memory for it;
+// the text read gives its memory back as it goes.
+class PlatformInputMemory : public text::Utf8Text::InputMemory {
+ public:
+  explicit PlatformInputMemory(platform::Platform& platform) : platform_(platform) {}
+  char* allocate(std::size_t size) override { return static_cast<char*>(platform_.largeBuffer(size)); }
+  void release(char* block, std::size_t size) noexcept override { platform_.releaseLargeBuffer(block, size); }
+  // The input's pages that are converted go back to the platform.
+  void read(const char* utf8, std::size_t size) noexcept override {
+    platform_.releaseClipboardTextPart({reinterpret_cast<const std::uint8_t*>(utf8), size});
+  }
+
+ private:
+  platform::Platform& platform_;
+};
+
 // The size of text (1 MiB) from which a thread of its own pays for
 // converting the output to UTF-8.
 constexpr std::size_t kConvertOutputBehind = std::size_t{1} << 20;
@@ -204,11 +220,15 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
   {
     text::FileSink fileSink(output.get());
     text::TextView input(clipboard->data(), clipboard->size());
+    PlatformInputMemory inputMemory(platform);
     text::Utf8Text::Input utf8Input;
     std::optional<text::Utf8Sink> utf8Sink;
     if (utf8) {
-      utf8Input = utf8->input(std::string_view(reinterpret_cast<const char*>(clipboard->data()), clipboard->size()));
+      utf8Input = utf8->input(std::string_view(reinterpret_cast<const char*>(clipboard->data()), clipboard->size()), {},
+                              &inputMemory);
       input = text::TextView(utf8Input.cp932());
+      // The run reads only its converted copy from here on.
+      platform.releaseClipboardText();
       // A large output is converted on a thread of its own while the scan goes on.
       utf8Sink.emplace(fileSink, *utf8, utf8Input.size >= kConvertOutputBehind);
     }

@@ -53,6 +53,14 @@ class Platform {
   // clipboard holds no text.
   virtual std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) = 0;
   virtual void closeClipboard() = 0;
+  // The run has its own copy of the text clipboardText gave (converted
+  // from UTF-8) and reads it no more: a platform whose text is its own to
+  // free may free it now, and later calls give an empty text. The
+  // clipboard itself stays open until closeClipboard.
+  virtual void releaseClipboardText() {}
+  // The run reads this part of that text no more: a platform may give
+  // back the memory of the whole pages in it. The rest stays as it was.
+  virtual void releaseClipboardTextPart(std::span<const std::uint8_t> part) { (void)part; }
 
   // A plain message with an OK button; returns when it has been closed.
   virtual void showMessage(std::string_view utf8Text) = 0;
@@ -113,6 +121,19 @@ class Platform {
   // so. False when the tool could not be started or was ended because it
   // took longer.
   virtual bool runHandOff(int handOff, const std::string& outputPath, bool utf8) = 0;
+
+  // A buffer of `size` bytes that the run fills once (a converted text),
+  // from memory of the system's that faults in fewer pages than the
+  // heap's; null where the platform has none, and the run uses the heap.
+  // Given back with releaseLargeBuffer and the same size.
+  virtual void* largeBuffer(std::size_t size) {
+    (void)size;
+    return nullptr;
+  }
+  virtual void releaseLargeBuffer(void* block, std::size_t size) noexcept {
+    (void)block;
+    (void)size;
+  }
 };
 
 }  // namespace kanaro::platform

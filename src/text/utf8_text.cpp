@@ -567,7 +567,7 @@ void runSideBySide(std::size_t count, unsigned threads, Work&& work) {
 
 }  // namespace
 
-Utf8Text::Input Utf8Text::input(std::string_view utf8, const Split& split) {
+Utf8Text::Input Utf8Text::input(std::string_view utf8, const Split& split, InputMemory* memory) {
   Input result;
   const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
   std::size_t size = utf8.size();
@@ -583,19 +583,19 @@ Utf8Text::Input Utf8Text::input(std::string_view utf8, const Split& split) {
   const std::size_t chunkBytes =
       split.chunkBytes != 0 ? split.chunkBytes : std::max(std::size_t{1} << 19, size / (4 * std::size_t{threads}));
   if (threads > 1 && size > chunkBytes) {
-    Input chunked = inputInChunks(s, size, chunkBytes, threads);
+    Input chunked = inputInChunks(s, size, chunkBytes, threads, memory);
     chunked.byteOrderMark = result.byteOrderMark;
     return chunked;
   }
   GrowingOut converted;
   convertRun(s, 0, size, true, converted, [this](std::uint32_t key, char* at) { return putCarried(number(key), at); });
-  result.bytes = std::move(converted.bytes);
+  result.bytes.reset(converted.bytes.release());
   result.size = converted.size;
   return result;
 }
 
 Utf8Text::Input Utf8Text::inputInChunks(const std::uint8_t* s, std::size_t size, std::size_t chunkBytes,
-                                        unsigned threads) {
+                                        unsigned threads, InputMemory* memory) {
   // Chunks begin where a character (or a piece that is not UTF-8) begins:
   // at a byte that is no trail byte, which no piece has but as its first.
   std::vector<Chunk> chunks;
@@ -631,7 +631,13 @@ Utf8Text::Input Utf8Text::inputInChunks(const std::uint8_t* s, std::size_t size,
   }
   chunks.resize(used);
   Input result;
-  result.bytes.reset(new char[total + 1]);
+  const std::size_t room = total + 1;
+  char* block = memory ? memory->allocate(room) : nullptr;
+  if (block) {
+    result.bytes = std::unique_ptr<char[], Utf8InputRelease>(block, Utf8InputRelease{.memory = memory, .size = room});
+  } else {
+    result.bytes.reset(new char[room]);
+  }
   result.size = total;
   // Write each chunk in its place.
   char* const whole = result.bytes.get();
@@ -641,6 +647,8 @@ Utf8Text::Input Utf8Text::inputInChunks(const std::uint8_t* s, std::size_t size,
     std::size_t piece = 0;
     convertRun(s, chunk.begin, chunk.stop, true, placed,
                [&](std::uint32_t, char* at) { return putCarried(chunk.ids[piece++], at); });
+    // No chunk reads past its own end.
+    if (memory) memory->read(reinterpret_cast<const char*>(s + chunk.begin), chunk.end - chunk.begin);
   });
   return result;
 }

@@ -40,6 +40,37 @@ bool isUtf8(std::string_view bytes);
 // Example: unicodeOf(0x8ABF) is U+6F22 (漢); unicodeOf(0x41) is U+0041.
 char32_t unicodeOf(std::uint16_t code);
 
+// Where Utf8Text::input() writes a text it cut into chunks: one block of
+// the exact size, filled once. The caller's system may give memory that
+// faults in fewer pages than the heap's.
+class Utf8InputMemory {
+ public:
+  virtual ~Utf8InputMemory() = default;
+  // A block of `size` bytes, or null for the heap.
+  virtual char* allocate(std::size_t size) = 0;
+  // Gives back a block allocate gave.
+  virtual void release(char* block, std::size_t size) noexcept = 0;
+  // input() reads these bytes of the UTF-8 text no more (a chunk it has
+  // written); whoever holds the text may give back their memory.
+  virtual void read(const char* utf8, std::size_t size) noexcept {
+    (void)utf8;
+    (void)size;
+  }
+};
+
+// Frees an input's bytes where they came from.
+struct Utf8InputRelease {
+  Utf8InputMemory* memory = nullptr;  // null: new[]
+  std::size_t size = 0;
+  void operator()(char* block) const noexcept {
+    if (memory) {
+      memory->release(block, size);
+    } else {
+      delete[] block;
+    }
+  }
+};
+
 class Utf8Text {
  public:
   Utf8Text();
@@ -58,17 +89,21 @@ class Utf8Text {
     unsigned threads = 0;
   };
 
+  using InputMemory = Utf8InputMemory;
+
   // An input text: its bytes up to the first zero byte, without a leading
   // byte-order mark, in code page 932 form. The carried pieces are
   // numbered in the order they come in the text, however it was cut.
+  // With `memory`, the bytes of a text cut into chunks come from it and
+  // must not outlive it.
   struct Input {
     std::string_view cp932() const { return {bytes.get(), size}; }
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], Utf8InputRelease> bytes;
     std::size_t size = 0;
     bool byteOrderMark = false;
   };
   Input input(std::string_view utf8) { return input(utf8, Split{}); }
-  Input input(std::string_view utf8, const Split& split);
+  Input input(std::string_view utf8, const Split& split, InputMemory* memory = nullptr);
 
   // Appends the UTF-8 form of the code page 932 bytes `cp932` to `out` and
   // returns how many bytes it used: all of them when `final`, else all but
@@ -107,7 +142,8 @@ class Utf8Text {
   template <class Out, class Piece>
   std::size_t convertRun(const std::uint8_t* s, std::size_t i, std::size_t end, bool stopAtZero, Out& out,
                          Piece&& piece) const;
-  Input inputInChunks(const std::uint8_t* s, std::size_t size, std::size_t chunkBytes, unsigned threads);
+  Input inputInChunks(const std::uint8_t* s, std::size_t size, std::size_t chunkBytes, unsigned threads,
+                      InputMemory* memory);
 
   std::vector<std::uint16_t> codes_;  // BMP character -> its code, 0 when none
   // The UTF-8 form of each code with a character: two-byte codes by their

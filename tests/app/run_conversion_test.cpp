@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
 #include <optional>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "app/converter_app.h"
@@ -59,6 +61,14 @@ class RecordingPlatform : public platform::Platform {
     if (!clipboard) return std::nullopt;
     return std::span(reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size());
   }
+  // The parts of the text given back, as offsets into it.
+  std::vector<std::pair<std::size_t, std::size_t>> partsReleased;
+  void releaseClipboardText() override { events.push_back("releaseClipboardText"); }
+  void releaseClipboardTextPart(std::span<const std::uint8_t> part) override {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(clipboard->data());
+    EXPECT_TRUE(part.data() >= start && part.data() + part.size() <= start + clipboard->size());
+    partsReleased.emplace_back(part.data() - start, part.size());
+  }
   void closeClipboard() override {
     events.push_back(std::string("closeClipboard") + (fs::exists("list.txt") ? " after list" : ""));
   }
@@ -71,6 +81,17 @@ class RecordingPlatform : public platform::Platform {
   bool closeOutput(std::FILE* file) override {
     events.push_back("closeOutput");
     return std::fclose(file) == 0;
+  }
+  // Blocks of the heap, recorded apart from the events.
+  std::vector<std::size_t> buffersGiven;
+  std::vector<std::size_t> buffersReleased;
+  void* largeBuffer(std::size_t size) override {
+    buffersGiven.push_back(size);
+    return std::malloc(size);
+  }
+  void releaseLargeBuffer(void* block, std::size_t size) noexcept override {
+    buffersReleased.push_back(size);
+    std::free(block);
   }
   bool runHandOff(int handOff, const std::string& path, bool utf8) override {
     events.push_back("handOff " + std::to_string(handOff) + " " + path + (utf8 ? " (UTF-8)" : ""));
@@ -283,6 +304,29 @@ TEST_F(RunConversion, Utf8TextIsConvertedAtTheEdges) {
   EXPECT_EQ(readFile("out.txt"), "\xEF\xBB\xBFにゅうきょう】とよし♡の】\xFF");
   EXPECT_EQ(readFile("list.txt"), "扭眶 にゅうきょう\r\n𠮷野 よし♡の\r\n");
   EXPECT_EQ(platform.events.back(), "handOff 2 out.txt (UTF-8)");
+}
+
+// A large UTF-8 text, converted side by side in chunks, goes into one
+// buffer from the platform, given back before the run ends.
+TEST_F(RunConversion, LargeUtf8TextIsConvertedIntoThePlatformsBuffer) {
+  std::string text;
+  while (text.size() < (std::size_t{3} << 20)) text += "漢字（かんじ）と𠮷野、";
+  platform.clipboard = text;
+  EXPECT_EQ(run({"-8"}), kDone);
+  EXPECT_TRUE(readFile("out.txt") == text);
+  if (std::thread::hardware_concurrency() > 1) { EXPECT_EQ(platform.buffersGiven.size(), 1u); }
+  EXPECT_EQ(platform.buffersReleased, platform.buffersGiven);
+  // The text went back part by part as it was converted, then whole,
+  // before anything was written.
+  std::sort(platform.partsReleased.begin(), platform.partsReleased.end());
+  std::size_t covered = 0;
+  for (const auto& [at, size] : platform.partsReleased) {
+    EXPECT_EQ(at, covered);
+    covered += size;
+  }
+  if (!platform.partsReleased.empty()) { EXPECT_EQ(covered, text.size()); }
+  EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput out.txt",
+                                                       "releaseClipboardText", "closeOutput", "closeClipboard"}));
 }
 
 TEST_F(RunConversion, AsksForTheHtmlWithTilde) {

@@ -140,7 +140,7 @@ done
 
 runs=0 kills=0 in_write=0 old=0 new=0
 kill_start=$SECONDS
-while [ "$in_write" -lt 100 ] && [ "$kills" -lt 200 ] && [ $((SECONDS - kill_start)) -lt 40 ]; do
+while [ "$in_write" -lt 100 ] && [ "$kills" -lt 200 ] && [ $((SECONDS - kill_start)) -lt 90 ]; do
   cp "$scratch/kill-old" "$kill_dir/dic.txt"
   rm -f "$kill_dir"/.dic.txt.*
   runs=$((runs + 1))

@@ -45,7 +45,7 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libgcc-s1; do
   [[ ", $depends" == *", $library ("* ]] || fail "Depends does not name $library: $depends"
 done
-field Description | head -n 1 | grep -q 'ruby (furigana)' || fail "Description: $(field Description)"
+[[ "$(field Description | sed -n 1p)" == *'ruby (furigana)'* ]] || fail "Description: $(field Description)"
 
 # --- Files: exactly these, with these modes, owned by root.
 

@@ -123,5 +123,57 @@ TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   std::fclose(file);
 }
 
+// A part given back loses only its whole pages: a mapped one reads from
+// the file again, a read one as zeros; the pages it shares with the rest,
+// and any part outside the text, stay as they were.
+TEST(InputText, PartGivenBackLosesOnlyItsWholePages) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::string text;
+  for (std::size_t i = 0; i < 10 * page + 100; ++i) text += static_cast<char>('a' + i % 26);
+  ScratchFolder folder;
+  folder.write("input", text);
+  for (const bool mapped : {true, false}) {
+    std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    int ends[2];
+    std::thread writer;
+    std::FILE* stream = file;
+    if (!mapped) {
+      ASSERT_EQ(pipe(ends), 0);
+      writer = std::thread([&] {
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(ends[1]);
+      });
+      stream = fdopen(ends[0], "rb");
+      ASSERT_NE(stream, nullptr);
+    }
+    InputText input;
+    const auto got = input.read(stream);
+    if (!mapped) writer.join();
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(input.mapped(), mapped);
+    ASSERT_EQ(asString(*got), text);
+    const std::string elsewhere = text;
+    input.releasePart({reinterpret_cast<const std::uint8_t*>(elsewhere.data()), elsewhere.size()});
+    const std::size_t from = 1000;
+    const std::size_t to = from + 5 * page + 500;
+    input.releasePart(got->subspan(from, to - from));
+    const auto address = [&](std::size_t i) { return reinterpret_cast<std::uintptr_t>(got->data() + i); };
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      const bool whole = address(i) / page * page >= address(from) && (address(i) / page + 1) * page <= address(to);
+      const char expected = whole && !mapped ? '\0' : text[i];
+      if (static_cast<char>((*got)[i]) != expected) {
+        ADD_FAILURE() << (mapped ? "mapped" : "read") << ": byte " << i;
+        break;
+      }
+    }
+    input.release();
+    EXPECT_FALSE(input.mapped());
+    input.release();  // twice is harmless
+    std::fclose(stream);
+    if (!mapped) std::fclose(file);
+  }
+}
+
 }  // namespace
 }  // namespace kanaro::platform::posix

@@ -241,6 +241,23 @@ TEST_F(PipeInput, EmptyInputIsAText) {
   EXPECT_TRUE(text->empty());
 }
 
+// Once the run has its own copy, the text is given back: later asks give
+// an empty text, and standard input is not read again.
+TEST_F(PipeInput, ReleasedTextIsEmptyAfter) {
+  giveInput(sj("漢字（かんじ）") + std::string(100000, 'a'));
+  PipePlatform platform(true, streams_);
+  ASSERT_TRUE(platform.openClipboard());
+  const auto text = platform.clipboardText({});
+  ASSERT_TRUE(text.has_value());
+  ASSERT_EQ(text->size(), sj("漢字（かんじ）").size() + 100000);
+  platform.releaseClipboardTextPart(text->subspan(0, 50000));
+  platform.releaseClipboardText();
+  const auto after = platform.clipboardText({});
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(after->empty());
+  platform.closeClipboard();
+}
+
 TEST_F(PipeInput, ReadErrorMeansNoText) {
   std::FILE* writeOnly = std::fopen(folder_.file("input").c_str(), "wb");
   ASSERT_NE(writeOnly, nullptr);

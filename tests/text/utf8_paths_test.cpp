@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "text/utf8_text.h"
@@ -136,6 +137,73 @@ TEST(Utf8Paths, InputMatchesTheReferenceHoweverItIsCut) {
     const std::string dictionary = randomUtf8(random, random() % 40);
     const std::string text = randomUtf8(random, random() % 600);
     expectInputAsReference(dictionary, text, "round " + std::to_string(round), kSplits);
+  }
+}
+
+// Memory that hands out blocks filled with 0x55 (so that a byte input()
+// left unwritten shows) and records what it was asked for.
+class RecordingMemory : public Utf8Text::InputMemory {
+ public:
+  explicit RecordingMemory(bool gives) : gives_(gives) {}
+  char* allocate(std::size_t size) override {
+    asked.push_back(size);
+    if (!gives_) return nullptr;
+    blocks_.emplace_back(size, '\x55');
+    return blocks_.back().data();
+  }
+  void release(char* block, std::size_t size) noexcept override {
+    released.push_back(size);
+    EXPECT_TRUE(std::any_of(blocks_.begin(), blocks_.end(),
+                            [&](const std::string& b) { return b.data() == block && b.size() == size; }));
+  }
+  std::vector<std::size_t> asked;
+  std::vector<std::size_t> released;
+
+ private:
+  bool gives_;
+  std::vector<std::string> blocks_;
+};
+
+// A text cut into chunks is written into one block of the exact size from
+// the memory given, which gets it back when the input goes; a memory that
+// gives nothing, or a text of one chunk, leaves the heap to do it.
+TEST(Utf8Paths, InputCutIntoChunksIsWrittenIntoTheMemoryGiven) {
+  std::mt19937 random(1621);
+  const std::string text = randomUtf8(random, 1 << 20);
+  const std::string mixed = "\xEF\xBB\xBF" + std::string(300000, 'a') + text + utf8Of(0x2A6D0) + "\xFF";
+  struct Case {
+    const char* name;
+    const std::string& utf8;
+    Utf8Text::Split split;
+    bool gives;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"chunks", text, {.chunkBytes = 4093, .threads = 4}, true, true},
+      {"chunks as a run cuts them", mixed, {}, true, std::thread::hardware_concurrency() > 1},
+      {"memory that gives nothing", mixed, {.chunkBytes = 100000, .threads = 3}, false, true},
+      {"one thread", text, {.chunkBytes = 4093, .threads = 1}, true, false},
+      {"one chunk", "漢字𠮷", {.chunkBytes = 4093, .threads = 4}, true, false},
+  };
+  for (const Case& c : cases) {
+    Utf8Text heap;
+    Utf8Text given;
+    const Utf8Text::Input expected = heap.input(c.utf8, c.split);
+    RecordingMemory memory(c.gives);
+    {
+      const Utf8Text::Input input = given.input(c.utf8, c.split, &memory);
+      ASSERT_TRUE(input.cp932() == expected.cp932()) << c.name;
+      EXPECT_EQ(input.byteOrderMark, expected.byteOrderMark) << c.name;
+      EXPECT_EQ(given.carriedCount(), heap.carriedCount()) << c.name;
+      if (c.asked) {
+        EXPECT_EQ(memory.asked, std::vector<std::size_t>{input.size + 1}) << c.name;
+      } else {
+        EXPECT_TRUE(memory.asked.empty()) << c.name;
+      }
+      EXPECT_TRUE(memory.released.empty()) << c.name;
+    }
+    const std::vector<std::size_t> released = c.asked && c.gives ? memory.asked : std::vector<std::size_t>{};
+    EXPECT_EQ(memory.released, released) << c.name;
   }
 }
 

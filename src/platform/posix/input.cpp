@@ -61,13 +61,34 @@ bool installHandler() {
 
 }  // namespace
 
-InputText::~InputText() {
+InputText::~InputText() { release(); }
+
+void InputText::release() {
   if (mapping_) {
     guardedStart.store(0);
     guardedEnd.store(0);
     munmap(mapping_, mappingLength_);
   }
   std::free(buffer_);
+  mapping_ = nullptr;
+  mappingLength_ = 0;
+  mappedText_ = nullptr;
+  mappedLength_ = 0;
+  buffer_ = nullptr;
+  bufferLength_ = 0;
+}
+
+void InputText::releasePart(std::span<const std::uint8_t> part) {
+  const std::uint8_t* text = mapping_ ? mappedText_ : buffer_;
+  const std::size_t length = mapping_ ? mappedLength_ : bufferLength_;
+  if (!text || part.data() < text || part.size() > length ||
+      static_cast<std::size_t>(part.data() - text) > length - part.size()) {
+    return;
+  }
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(part.data()) + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(part.data()) + part.size()) & ~(page - 1);
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 bool InputText::map(int fd, off_t from, off_t to) {

@@ -28,6 +28,14 @@ class InputText {
   // text ends there rather than the program with a bus error.
   std::optional<std::span<const std::uint8_t>> read(std::FILE* input);
 
+  // Unmaps or frees the text; what read gave is no longer valid.
+  void release();
+
+  // Gives back the memory of the whole pages in `part` (of what read gave),
+  // which are read no more: a mapped page is read from the file again, a
+  // read one as zero bytes, should anything read it after all.
+  void releasePart(std::span<const std::uint8_t> part);
+
   // True when the text is mapped, not read.
   bool mapped() const { return mapping_ != nullptr; }
 

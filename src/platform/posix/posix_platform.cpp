@@ -10,6 +10,7 @@
 #include "platform/posix/clipboard.h"
 #include "platform/posix/files.h"
 #include "platform/posix/hand_off.h"
+#include "platform/posix/large_buffer.h"
 
 namespace kanaro::platform::posix {
 namespace {
@@ -55,6 +56,10 @@ bool StdioPlatform::runHandOff(int handOff, const std::string& outputPath, bool 
   return posix::handOff(handOff, outputPath, utf8);
 }
 
+void* StdioPlatform::largeBuffer(std::size_t size) { return mapLargeBuffer(size); }
+
+void StdioPlatform::releaseLargeBuffer(void* block, std::size_t size) noexcept { unmapLargeBuffer(block, size); }
+
 bool PosixPlatform::openClipboard() {
   tool_ = chooseClipboardTool(currentDesktopEnvironment(), findOnPath);
   return tool_.has_value();
@@ -91,6 +96,13 @@ std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const C
   }
   return input_;
 }
+
+void PipePlatform::releaseClipboardText() {
+  inputText_.release();
+  if (input_) input_ = std::span<const std::uint8_t>();
+}
+
+void PipePlatform::releaseClipboardTextPart(std::span<const std::uint8_t> part) { inputText_.releasePart(part); }
 
 std::FILE* PipePlatform::openOutput(const std::string& path) {
   return toStandardOutput_ ? streams().output : StdioPlatform::openOutput(path);

@@ -42,6 +42,9 @@ class StdioPlatform : public Platform {
   std::unique_ptr<FileReplacement> replaceDictionaryCache(const std::string& dictionaryPath) override;
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
+  // Mapped memory in huge pages where the kernel gives them (see mapLargeBuffer).
+  void* largeBuffer(std::size_t size) override;
+  void releaseLargeBuffer(void* block, std::size_t size) noexcept override;
 
  protected:
   const StandardStreams& streams() const { return streams_; }
@@ -90,6 +93,10 @@ class PipePlatform final : public StdioPlatform {
   // fails.
   std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
+  // Unmaps or frees what was read of standard input.
+  void releaseClipboardText() override;
+  // Gives back the whole pages of the part (see InputText::releasePart).
+  void releaseClipboardTextPart(std::span<const std::uint8_t> part) override;
   // Shows nothing: scripts read the exit status.
   void showCompletionDialog() override {}
   // Gives standard output when writing there, whatever `path` is.
