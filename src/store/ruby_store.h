@@ -14,10 +14,15 @@
 
 namespace kanaro::store {
 
-// Both strings are zero-terminated in the pool.
+// Both strings are zero-terminated in the pool. The lengths of a kept
+// entry's strings are kept with it once asked for, plus one (0: not yet
+// known), so that an entry that automatic annotation writes again and again
+// is found without a search for its zero byte each time.
 struct RubyEntry {
   PoolOffset base = 0;
   PoolOffset reading = 0;
+  std::uint32_t baseKnown = 0;
+  std::uint32_t readingKnown = 0;
 };
 
 // An entry is learned by: beginEntry, captureByte for each byte of the base,
@@ -46,8 +51,15 @@ class RubyStore {
 
   // Entries 0 to newest().
   const RubyEntry& entry(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
-  std::string_view base(std::int32_t index) const { return pool_.stringAt(entry(index).base); }
-  std::string_view reading(std::int32_t index) const { return pool_.stringAt(entry(index).reading); }
+  // The text of an entry; for the one being built, what it holds so far.
+  std::string_view base(std::int32_t index) const {
+    RubyEntry& e = entries_[static_cast<std::size_t>(index)];
+    return textOf(index, e.base, e.baseKnown);
+  }
+  std::string_view reading(std::int32_t index) const {
+    RubyEntry& e = entries_[static_cast<std::size_t>(index)];
+    return textOf(index, e.reading, e.readingKnown);
+  }
 
   // The entry being built (between beginEntry and keepEntry/dropLastEntry).
   bool building() const { return building_ != Building::none; }
@@ -142,6 +154,16 @@ class RubyStore {
  private:
   enum class Building { none, slot, scratch };
   static constexpr std::size_t kScratch = kLastSlot + 1;
+
+  // The string at `offset` of entry `index`, whose length `known` keeps
+  // (see RubyEntry). The text of the entry being built in a slot may still
+  // grow, so its length is not kept; beginEntry clears what a slot kept.
+  std::string_view textOf(std::int32_t index, PoolOffset offset, std::uint32_t& known) const {
+    if (known != 0) return pool_.knownAt(offset, known - 1);
+    const std::string_view text = pool_.stringAt(offset);
+    if (building_ != Building::slot || index != newest_) known = static_cast<std::uint32_t>(text.size()) + 1;
+    return text;
+  }
 
   RubyEntry& current() {
     return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];

@@ -73,6 +73,11 @@ class StringPool {
 
   // The zero-terminated string at offset; it stops at the end of the storage.
   std::string_view stringAt(std::size_t offset) const;
+  // The `length` bytes at offset, as stringAt gave them before: no search
+  // for the zero byte. REQUIRES: offset + length within the storage.
+  std::string_view knownAt(std::size_t offset, std::size_t length) const {
+    return {reinterpret_cast<const char*>(storage_.get() + offset), length};
+  }
 
   // True once a byte was dropped at the end of the storage.
   bool droppedBytes() const { return dropped_; }

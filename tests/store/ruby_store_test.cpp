@@ -75,6 +75,36 @@ TEST(RubyStore, ExtendReadingAppendsToTheReading) {
   EXPECT_EQ(s->pool().position(), 7u);  // "b\0r(b)\0"
 }
 
+// The lengths of an entry's text are kept once asked for: the text of the
+// entry being built must still grow, and a slot built again must not give
+// the lengths of the entry it held before.
+TEST(RubyStore, TextOfAnEntryFollowsItsBuildAndTheSlotsReuse) {
+  auto s = storeWithDictionary(1);
+  learn(*s, sj("本"), sj("ほん"));
+  EXPECT_EQ(s->reading(1), sj("ほん"));
+  s->beginEntry();
+  for (const char b : sj("漢")) s->captureByte(static_cast<std::uint8_t>(b));
+  s->endBase();
+  EXPECT_EQ(s->base(2), sj("漢")) << "the entry being built holds what it has so far";
+  EXPECT_EQ(s->reading(2), "");
+  for (const char b : sj("かん")) s->captureByte(static_cast<std::uint8_t>(b));
+  s->endReading();
+  s->extendReading("x");
+  EXPECT_EQ(s->reading(2), sj("かん") + "x");
+  s->keepEntry();
+  EXPECT_EQ(s->base(2), sj("漢"));
+  EXPECT_EQ(s->reading(2), sj("かん") + "x");
+  EXPECT_EQ(s->reading(2), sj("かん") + "x") << "asked again, from the kept length";
+  // The reset gives slots 1 and 2 back; they are built again.
+  s->forgetLearned();
+  learnAndDrop(*s, "a", "b");
+  learn(*s, "longer", "reading");
+  learn(*s, "c", "");
+  EXPECT_EQ(testing::pairsOf(*s), (testing::Pairs{{"d0", "r"}, {"longer", "reading"}, {"c", ""}}));
+  EXPECT_EQ(s->base(1), "longer");
+  EXPECT_EQ(s->reading(2), "");
+}
+
 TEST(RubyStore, ForgetWithoutDictionaryRaisesTheSearchFloor) {
   auto s = emptyStore();
   learn(*s, "a", "1");
@@ -292,6 +322,8 @@ TEST(RubyStoreIndex, FollowsTheFullTable) {
   expectIndexInStep(*s);
   learn(*s, "t", "x");  // replaces the last slot
   expectIndexInStep(*s);
+  EXPECT_EQ(s->base(RubyStore::kLastSlot), "t");
+  EXPECT_EQ(s->reading(RubyStore::kLastSlot), "x");
   learn(*s, "d5", "y");  // and again, with a base that older entries share
   expectIndexInStep(*s);
   s->forgetLearned();  // the last slot's text is given back
