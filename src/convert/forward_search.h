@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/text_view.h"
 
 namespace kanaro::convert {
@@ -16,10 +20,10 @@ using text::TextView;
 // findByte beyond the first bytes, which findByte reads itself.
 Pos findByteFar(const TextView& text, Pos from, std::uint8_t b);
 
-// The first byte `b` at or after `from`; text.size() when there is none.
-// Most searches end within a few bytes, so those are read here, eight at a
-// time, before a call to the library's search.
-inline Pos findByte(const TextView& text, Pos from, std::uint8_t b) {
+// The first byte `b` at or after `from`; text.size() when there is none,
+// read eight bytes at a time. The reference for findByte, and its form
+// where SSE2 is missing.
+inline Pos findByteScalar(const TextView& text, Pos from, std::uint8_t b) {
   constexpr Pos kNear = 32;
   const Pos size = text.size();
   if (from < 0 || from + kNear > size) return findByteFar(text, from, b);
@@ -41,6 +45,28 @@ inline Pos findByte(const TextView& text, Pos from, std::uint8_t b) {
     }
   }
   return findByteFar(text, from + kNear, b);
+}
+
+// The first byte `b` at or after `from`; text.size() when there is none.
+// Most searches end within a few bytes (a tag, a reading), so the first 32
+// are compared here in two SSE2 steps, part of every x86-64 processor,
+// before a call to the library's search.
+inline Pos findByte(const TextView& text, Pos from, std::uint8_t b) {
+#if defined(__SSE2__)
+  constexpr Pos kNear = 32;
+  if (from < 0 || from + kNear > text.size()) return findByteFar(text, from, b);
+  const std::uint8_t* data = text.data() + from;
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+  const auto lowMask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)));
+  const auto highMask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted)));
+  const std::uint32_t mask = lowMask | highMask << 16;
+  if (mask != 0) return from + std::countr_zero(mask);
+  return findByteFar(text, from + kNear, b);
+#else
+  return findByteScalar(text, from, b);
+#endif
 }
 
 // The first '>' at or after `from`; text.size() when there is none.

@@ -9,6 +9,7 @@
 #include "convert/markup_set.h"
 #include "convert/reading_filters.h"
 #include "convert/ruby_steps.h"
+#include "text/sjis.h"
 
 namespace kanaro::convert {
 namespace {
@@ -163,10 +164,18 @@ bool gatherElement(Converter& cv, Pos from, Pos close) {
 // The pieces joined into `joined`, after `prefix`.
 std::string_view join(const TextView& text, const std::vector<Range>& pieces, std::string_view prefix,
                       std::string& joined) {
-  joined.assign(prefix);
+  // Sized once and filled piece by piece: the pieces are a few bytes each.
+  std::size_t length = prefix.size();
+  for (const Range& piece : pieces) length += static_cast<std::size_t>(piece.end - piece.start);
+  joined.resize(length);
+  char* to = joined.data();
+  // An empty prefix may have no bytes at all to copy from.
+  if (!prefix.empty()) std::memcpy(to, prefix.data(), prefix.size());
+  to += prefix.size();
   for (const Range& piece : pieces) {
-    joined.append(reinterpret_cast<const char*>(text.data() + piece.start),
-                  static_cast<std::size_t>(piece.end - piece.start));
+    const auto n = static_cast<std::size_t>(piece.end - piece.start);
+    std::memcpy(to, text.data() + piece.start, n);
+    to += n;
   }
   return joined;
 }
@@ -183,6 +192,12 @@ bool readsInPlace(const TextView& text, const std::vector<Range>& reading) {
   const Range r = reading[0];
   if (!text.matches(r.end, "</rt") || isTrailByteAt(text, r.start, r.end) || text.at(r.start - 1) != '>') return false;
   return std::memchr(text.data() + r.start, '<', static_cast<std::size_t>(r.end - r.start)) == nullptr;
+}
+
+// isTrailByteAt(text, from, at), answered at once in the common case of a
+// reading that ends in a byte that is no lead byte.
+bool quickIsTrailByteAt(const TextView& text, Pos from, Pos at) {
+  return at > from && text::isLeadByte(text.at(at - 1)) && isTrailByteAt(text, from, at);
 }
 
 // The common shapes of an element are read where they stand: "<ruby>", the
@@ -226,7 +241,7 @@ std::optional<SimpleElement> simpleElementAt(const TextView& text, Pos lt) {
   e.reading = q + 4;
   e.readingEnd = findByte(text, e.reading, '<');
   // Read in place, the reading must end where its capture ends.
-  if (!hasTag(text, e.readingEnd, "</rt>") || isTrailByteAt(text, e.reading, e.readingEnd)) return std::nullopt;
+  if (!hasTag(text, e.readingEnd, "</rt>") || quickIsTrailByteAt(text, e.reading, e.readingEnd)) return std::nullopt;
   q = pastParenPart(text, e.readingEnd + 5);
   if (!isRubyCloseAt(text, q)) return std::nullopt;
   e.close = q;

@@ -2,7 +2,10 @@
 // any case, and the tags that make up ruby markup.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/text_view.h"
@@ -19,13 +22,21 @@ bool isHtmlSpace(std::uint8_t b);
 // Example: "</RUBY>" and "</Ruby>" match "</ruby>".
 bool matchesIgnoringCase(const TextView& text, Pos at, std::string_view lower);
 
-// True when "</ruby>" in any case begins at `lt`.
+// True when "</ruby>" in any case begins at `lt`. Read as two overlapping
+// four-byte words: setting bit 5 of each letter makes an ASCII capital small
+// and leaves the small one, and the other bytes are compared as they stand.
 inline bool isRubyCloseAt(const TextView& text, Pos lt) {
   if (lt < 0 || lt + 7 > text.size()) return false;
-  const std::uint8_t* b = text.data() + lt;
-  // Setting bit 5 makes an ASCII capital small and leaves the small one.
-  return b[0] == '<' && b[1] == '/' && (b[2] | 0x20) == 'r' && (b[3] | 0x20) == 'u' && (b[4] | 0x20) == 'b' &&
-         (b[5] | 0x20) == 'y' && b[6] == '>';
+  constexpr auto word = [](const char(&bytes)[5]) {
+    return std::bit_cast<std::uint32_t>(std::array<char, 4>{bytes[0], bytes[1], bytes[2], bytes[3]});
+  };
+  constexpr std::uint32_t kHead = word("</ru"), kTail = word("uby>");
+  constexpr std::uint32_t kHeadLetters = word("\0\0  "), kTailLetters = word("   \0");
+  std::uint32_t head;
+  std::uint32_t tail;
+  std::memcpy(&head, text.data() + lt, sizeof head);
+  std::memcpy(&tail, text.data() + lt + 3, sizeof tail);
+  return ((head | kHeadLetters) == kHead) & ((tail | kTailLetters) == kTail);
 }
 
 // The tag names the readers act on; every other name is `other`.
