@@ -132,11 +132,13 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record
   std::uint64_t children = 0;
   bool wrong = records[kRoot].byte != 0;
   // Tested without branches: the nodes are many and nearly always right.
-  const auto entryLimit = static_cast<std::uint32_t>(newest + 1);
+  // Entry numbers are compared one up, -1 (none) as 0, in unsigned values
+  // that cannot overflow.
+  const std::uint32_t entryLimit = static_cast<std::uint32_t>(newest) + 1U;
   for (std::uint32_t at = 0; at < count; ++at) {
     const Record& record = records[at];
     const bool hasChildren = record.childCount != 0;
-    const bool badEntry = static_cast<std::uint32_t>(record.newest + 1) > entryLimit;
+    const bool badEntry = static_cast<std::uint32_t>(record.newest) + 1U > entryLimit;
     const bool badChildren = (record.firstChild <= at) | (std::uint64_t{record.firstChild} + record.childCount > count);
     wrong |= badEntry | (record.childCount > 256) | (hasChildren & badChildren) | (record.spare != 0);
     children += record.childCount;

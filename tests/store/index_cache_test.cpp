@@ -157,6 +157,8 @@ TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
       {"no nodes", [](Records& r) { r.clear(); }, 3},
       {"an entry beyond the newest", [](Records& r) { r.back().newest = 4; }, 3},
       {"an entry below -1", [](Records& r) { r.back().newest = -2; }, 3},
+      {"the largest entry number", [](Records& r) { r.back().newest = INT32_MAX; }, 3},
+      {"the largest entry number, also as the newest", [](Records& r) { r.back().newest = INT32_MAX; }, INT32_MAX - 1},
       {"fewer entries than indexed", [](Records&) {}, 2},
       {"children beyond the nodes", [a](Records& r) { r[a].firstChild = static_cast<std::uint32_t>(r.size()) - 1; }, 3},
       {"a child before its parent", [a](Records& r) { r[a].firstChild = a; }, 3},
