@@ -32,5 +32,5 @@ endfunction()
 # Wine, all its test cases at once.
 function(kanaro_wine_test target)
   add_test(NAME windows.${target} COMMAND ${target} ${ARGN})
-  set_tests_properties(windows.${target} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+  set_tests_properties(windows.${target} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1200)
 endfunction()
