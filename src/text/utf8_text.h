@@ -92,7 +92,7 @@ class Utf8Text {
   using InputMemory = Utf8InputMemory;
 
   // An input text: its bytes up to the first zero byte, without a leading
-  // byte-order mark, in code page 932 form. The carried pieces are
+  // byte-order mark, in code page 932 form (which holds no zero byte). The carried pieces are
   // numbered in the order they come in the text, however it was cut.
   // With `memory`, the bytes of a text cut into chunks come from it and
   // must not outlive it.
