@@ -219,18 +219,21 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
   bool written;
   {
     text::FileSink fileSink(output.get());
-    text::TextView input(clipboard->data(), clipboard->size());
+    text::TextView input;
     PlatformInputMemory inputMemory(platform);
     text::Utf8Text::Input utf8Input;
     std::optional<text::Utf8Sink> utf8Sink;
     if (utf8) {
+      // The conversion ends the text at its zero byte.
       utf8Input = utf8->input(std::string_view(reinterpret_cast<const char*>(clipboard->data()), clipboard->size()), {},
                               &inputMemory);
-      input = text::TextView(utf8Input.cp932());
+      input = text::TextView::withoutZeroByte(utf8Input.cp932());
       // The run reads only its converted copy from here on.
       platform.releaseClipboardText();
       // A large output is converted on a thread of its own while the scan goes on.
       utf8Sink.emplace(fileSink, *utf8, utf8Input.size >= kConvertOutputBehind);
+    } else {
+      input = text::TextView(clipboard->data(), clipboard->size());
     }
     text::Output out(utf8Sink ? static_cast<text::ByteSink&>(*utf8Sink) : fileSink);
     // A leading byte-order mark is no part of the text; it is written back first.

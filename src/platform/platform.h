@@ -17,6 +17,7 @@ namespace kanaro::platform {
 // Which of the clipboard's contents a run takes, and in which form.
 struct ClipboardRequest {
   // The text as UTF-8, as the clipboard holds it, rather than code page 932.
+  // It may then run on past a zero byte, where the run ends it.
   bool utf8 = false;
   // The HTML a browser put there, when there is one, rather than the text.
   bool html = false;

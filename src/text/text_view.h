@@ -30,6 +30,15 @@ class TextView {
   explicit TextView(std::string_view bytes)
       : TextView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
 
+  // The same view of bytes the caller knows to hold no zero byte, made
+  // without searching them for one (a converted text of megabytes).
+  static TextView withoutZeroByte(std::string_view bytes) noexcept {
+    TextView view;
+    view.data_ = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    view.size_ = bytes.size();
+    return view;
+  }
+
   // The byte at i; zero before the first byte and from the end on.
   std::uint8_t at(Pos i) const noexcept { return static_cast<std::size_t>(i) < size_ ? data_[i] : 0; }
 

@@ -13,6 +13,10 @@
 
 #include "text/cp932_unicode_data.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace kanaro::text {
 namespace {
 
@@ -37,6 +41,12 @@ static_assert(kSingleForms + kTwoCodeForms + kThreeCodeForms > 0x110000 + 0x1000
 constexpr std::uint32_t kBytesKey = 0x1000000;
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+#if defined(__x86_64__)
+bool hasSsse3() { return __builtin_cpu_supports("ssse3"); }
+#else
+bool hasSsse3() { return false; }
+#endif
 
 // 0x40-0x7E and 0x80-0xFC as 0-187; -1 for any other byte.
 int areaTrailIndex(std::uint8_t t) {
@@ -221,7 +231,8 @@ char32_t unicodeOf(std::uint16_t code) {
   return tableUnicode(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
 }
 
-Utf8Text::Utf8Text() : codes_(0x10000, 0), forms_(0x10000, Form{}) {
+Utf8Text::Utf8Text(Loops loops)
+    : codes_(0x10000, 0), forms_(0x10000, Form{}), vectors_(loops == Loops::fastest && hasSsse3()) {
   // One-byte codes by their byte, in the row no two-byte code uses.
   for (int b = 0; b < 0x100; ++b) {
     if (b >= 0x80 && (b < 0xA1 || b > 0xDF)) continue;
@@ -382,6 +393,61 @@ struct CountingOut {
   void reserve(std::size_t) {}
 };
 
+#if defined(__x86_64__)
+inline std::uint16_t swapBytes(std::uint16_t code) { return static_cast<std::uint16_t>(code >> 8 | code << 8); }
+
+// Kana and kanji five at a time: from s[i] on, groups of five well formed
+// three-byte characters (15 bytes, with the 16th read too) that all have
+// two-byte codes, while the 16 bytes lie before `end`. Their codes go to
+// out + o (with kWrites; exactly ten bytes a group), and o grows by them.
+// Returns where the first group that is not such stands.
+template <bool kWrites>
+__attribute__((target("ssse3"))) std::size_t kanjiGroupsSsse3(const std::uint8_t* s, std::size_t i, std::size_t end,
+                                                              const std::uint16_t* codes, char* out, std::size_t& o) {
+  const __m128i mask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
+  const __m128i form =
+      _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0);
+  // A character's first two bytes as one 16-bit lane (first byte high), and
+  // its third in a lane of its own.
+  const __m128i firstTwo = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1);
+  const __m128i third = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i top = _mm_set1_epi16(0x0F00);
+  const __m128i low6 = _mm_set1_epi16(0x003F);
+  const __m128i belowU800 = _mm_set1_epi16(static_cast<short>(0xF800));
+  while (i + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), form)) != 0xFFFF) break;
+    const __m128i two = _mm_shuffle_epi8(v, firstTwo);
+    const __m128i c = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(two, top), 4), _mm_slli_epi16(_mm_and_si128(two, low6), 6)),
+        _mm_and_si128(_mm_shuffle_epi8(v, third), low6));
+    // Forms of characters below U+0800 are too long: no UTF-8.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, belowU800), _mm_setzero_si128())) & 0x03FF) break;
+    const auto four = static_cast<std::uint64_t>(_mm_cvtsi128_si64(c));
+    const std::uint16_t k0 = codes[four & 0xFFFF];
+    const std::uint16_t k1 = codes[four >> 16 & 0xFFFF];
+    const std::uint16_t k2 = codes[four >> 32 & 0xFFFF];
+    const std::uint16_t k3 = codes[four >> 48];
+    const std::uint16_t k4 = codes[_mm_extract_epi16(c, 4)];
+    // The codes lead byte first; a code of one byte (or none) has no lead.
+    const std::uint64_t w = std::uint64_t{swapBytes(k0)} | std::uint64_t{swapBytes(k1)} << 16 |
+                            std::uint64_t{swapBytes(k2)} << 32 | std::uint64_t{swapBytes(k3)} << 48;
+    const std::uint64_t leads = w | 0xFF00FF00FF00FF00u;
+    const bool noLead = ((leads - 0x0101010101010101u) & ~leads & 0x8080808080808080u) != 0;
+    if (noLead || k4 <= 0xFF) break;
+    if constexpr (kWrites) {
+      std::memcpy(out + o, &w, 8);
+      const std::uint16_t last = swapBytes(k4);
+      std::memcpy(out + o + 8, &last, 2);
+    }
+    o += 10;
+    i += 15;
+  }
+  return i;
+}
+
+#endif
+
 }  // namespace
 
 // Converts the UTF-8 bytes s[i, end) of a text, where
@@ -419,6 +485,14 @@ std::size_t Utf8Text::convertRun(const std::uint8_t* s, std::size_t i, std::size
         ++i;
         continue;
       }
+#if defined(__x86_64__)
+      // Runs of kana and kanji, five at a time where the machine can.
+      if (vectors_ && (b & 0xF0) == 0xE0) {
+        const std::size_t from = i;
+        i = kanjiGroupsSsse3<Out::kWrites>(s, i, end, codes, base, o);
+        if (i != from) continue;
+      }
+#endif
       // Two three-byte characters (kana, kanji) at once, when both are well
       // formed and have two-byte codes: the common case, with one test. The
       // word's first byte is its lowest on little-endian machines.

@@ -73,7 +73,10 @@ struct Utf8InputRelease {
 
 class Utf8Text {
  public:
-  Utf8Text();
+  // The loops the conversions use: the fastest the machine has, or the
+  // plain ones every machine has (which tests compare them with).
+  enum class Loops { fastest, plain };
+  explicit Utf8Text(Loops loops = Loops::fastest);
 
   // Appends the code page 932 form of `utf8` to `out`; zero bytes stay.
   // Example: "漢𠮷" gives "\x8A\xBF\xF0\x40" when 𠮷 is the first carried piece.
@@ -92,7 +95,7 @@ class Utf8Text {
   using InputMemory = Utf8InputMemory;
 
   // An input text: its bytes up to the first zero byte, without a leading
-  // byte-order mark, in code page 932 form. The carried pieces are
+  // byte-order mark, in code page 932 form (which holds no zero byte). The carried pieces are
   // numbered in the order they come in the text, however it was cut.
   // With `memory`, the bytes of a text cut into chunks come from it and
   // must not outlive it.
@@ -157,6 +160,7 @@ class Utf8Text {
   std::vector<Form> forms_;
   std::unordered_map<std::uint32_t, std::uint32_t> ids_;  // piece -> its number
   std::vector<std::uint32_t> pieces_;                     // number -> piece
+  bool vectors_;                                          // vector loops where they pay
 };
 
 // Passes on to `next` the UTF-8 form of the code page 932 bytes written to

@@ -43,21 +43,27 @@ std::vector<Case> cases() {
   };
 }
 
+// Mapped whole, a file ends at its first zero byte; mapped as it is read,
+// it runs to its end.
 TEST(InputText, RegularFileIsMappedFromItsPosition) {
   ScratchFolder folder;
-  for (const Case& c : cases()) {
-    folder.write("input", c.input);
-    std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    // Bytes taken through the stream before, as a script may have done.
-    std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
-    ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), file), skipped.size());
-    InputText input;
-    const auto got = input.read(file);
-    ASSERT_TRUE(got.has_value()) << c.name;
-    EXPECT_TRUE(asString(*got) == c.expected) << c.name << ": " << got->size() << " bytes";
-    EXPECT_EQ(input.mapped(), c.input.size() > static_cast<std::size_t>(c.skipped)) << c.name;
-    std::fclose(file);
+  for (const InputText::Mapping mapping : {InputText::Mapping::whole, InputText::Mapping::asRead}) {
+    const bool whole = mapping == InputText::Mapping::whole;
+    for (const Case& c : cases()) {
+      folder.write("input", c.input);
+      std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
+      ASSERT_NE(file, nullptr);
+      // Bytes taken through the stream before, as a script may have done.
+      std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
+      ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), file), skipped.size());
+      InputText input;
+      const auto got = input.read(file, mapping);
+      ASSERT_TRUE(got.has_value()) << c.name;
+      const std::string expected = whole ? c.expected : c.input.substr(static_cast<std::size_t>(c.skipped));
+      EXPECT_TRUE(asString(*got) == expected) << c.name << ", whole " << whole << ": " << got->size() << " bytes";
+      EXPECT_EQ(input.mapped(), c.input.size() > static_cast<std::size_t>(c.skipped)) << c.name;
+      std::fclose(file);
+    }
   }
 }
 
@@ -93,9 +99,29 @@ TEST(InputText, PipeIsReadToItsFirstZeroByte) {
   std::signal(SIGPIPE, previous);
 }
 
+// Mapped as it is read, no page of the file has been read when it is cut;
+// mapped whole, all of them have.
 TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   ScratchFolder folder;
   const std::string text(5 * 4096 + 100, 'k');
+  for (const InputText::Mapping mapping : {InputText::Mapping::whole, InputText::Mapping::asRead}) {
+    folder.write("cut", text);
+    std::FILE* cut = std::fopen(folder.file("cut").c_str(), "rb");
+    ASSERT_NE(cut, nullptr);
+    InputText input;
+    const auto got = input.read(cut, mapping);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(input.mapped());
+    ASSERT_EQ(got->size(), text.size());
+    ASSERT_EQ(truncate(folder.file("cut").c_str(), 100), 0);
+    // Every byte can still be read; what the file lost reads as zeros.
+    std::size_t kept = 0;
+    for (const std::uint8_t b : *got) kept += b == 'k';
+    EXPECT_EQ(got->front(), 'k');
+    EXPECT_LT(kept, 4096u);
+    EXPECT_EQ(got->back(), 0);
+    std::fclose(cut);
+  }
   folder.write("input", text);
   std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
   ASSERT_NE(file, nullptr);
@@ -103,14 +129,7 @@ TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   const auto got = input.read(file);
   ASSERT_TRUE(got.has_value());
   ASSERT_TRUE(input.mapped());
-  ASSERT_EQ(got->size(), text.size());
   ASSERT_EQ(truncate(folder.file("input").c_str(), 100), 0);
-  // Every byte can still be read; what the file lost reads as zeros.
-  std::size_t kept = 0;
-  for (const std::uint8_t b : *got) kept += b == 'k';
-  EXPECT_EQ(got->front(), 'k');
-  EXPECT_LT(kept, 4096u);
-  EXPECT_EQ(got->back(), 0);
   // A second input while the first is mapped is read, and is whole.
   std::FILE* again = std::fopen(folder.file("input").c_str(), "rb");
   ASSERT_NE(again, nullptr);

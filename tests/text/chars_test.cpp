@@ -151,5 +151,26 @@ TEST(Chars, TextPairTestStaysInsideTheText) {
   EXPECT_FALSE(view.isPair(-2, kOpenParen));
 }
 
+// A view ends at the text's first zero byte; one made of bytes known to
+// hold none is the same view, and reads zero from its end on.
+TEST(TextView, EndsAtItsFirstZeroByte) {
+  const struct {
+    std::string_view bytes;
+    Pos size;
+  } cases[] = {
+      {"", 0},
+      {"a", 1},
+      {std::string_view("a\0b", 3), 1},
+      {std::string_view("\0", 1), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextView(c.bytes).size(), c.size) << c.bytes.size() << " bytes";
+  const std::string text = sj("漢字（かんじ）");
+  const TextView whole = TextView::withoutZeroByte(text);
+  EXPECT_EQ(whole.size(), TextView(text).size());
+  EXPECT_EQ(whole.data(), reinterpret_cast<const std::uint8_t*>(text.data()));
+  EXPECT_EQ(whole.at(whole.size()), 0);
+  EXPECT_TRUE(whole.isPair(whole.size() - 2, kCloseParen));
+}
+
 }  // namespace
 }  // namespace kanaro::text

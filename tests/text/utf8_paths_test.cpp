@@ -108,26 +108,35 @@ const Utf8Text::Split kLongSplits[] = {
 
 // Converts `utf8` after `dictionary` (whose pieces are numbered first, as
 // a run's dictionary is) both ways and compares all that comes of it.
+void expectInputAsReference(std::string_view dictionary, std::string_view utf8, const std::string& name,
+                            const Utf8Text::Split& split, Utf8Text::Loops loops) {
+  Utf8Text fast(loops);
+  Utf8Text reference;
+  ASSERT_EQ(fast.toCp932(dictionary), [&] {
+    std::string out;
+    reference.toCp932Reference(dictionary, out);
+    return out;
+  }()) << name;
+  const Utf8Text::Input input = fast.input(utf8, split);
+  bool mark = false;
+  const std::string expected = referenceInput(reference, utf8, mark);
+  const bool plain = loops == Utf8Text::Loops::plain;
+  ASSERT_EQ(hex(input.cp932()), hex(expected)) << name << ", chunks of " << split.chunkBytes << ", plain " << plain;
+  EXPECT_EQ(input.byteOrderMark, mark) << name;
+  ASSERT_EQ(fast.carriedCount(), reference.carriedCount()) << name;
+  std::string back;
+  reference.toUtf8Reference(expected, back, true);
+  EXPECT_TRUE(fast.toUtf8(input.cp932()) == back) << name;
+}
+
+// The same under every split, with the fastest loops and the plain ones.
 template <class Splits>
 void expectInputAsReference(std::string_view dictionary, std::string_view utf8, const std::string& name,
                             const Splits& splits) {
   for (const auto& split : splits) {
-    Utf8Text fast;
-    Utf8Text reference;
-    ASSERT_EQ(fast.toCp932(dictionary), [&] {
-      std::string out;
-      reference.toCp932Reference(dictionary, out);
-      return out;
-    }()) << name;
-    const Utf8Text::Input input = fast.input(utf8, split);
-    bool mark = false;
-    const std::string expected = referenceInput(reference, utf8, mark);
-    ASSERT_EQ(hex(input.cp932()), hex(expected)) << name << ", chunks of " << split.chunkBytes;
-    EXPECT_EQ(input.byteOrderMark, mark) << name;
-    ASSERT_EQ(fast.carriedCount(), reference.carriedCount()) << name;
-    std::string back;
-    reference.toUtf8Reference(expected, back, true);
-    EXPECT_TRUE(fast.toUtf8(input.cp932()) == back) << name;
+    for (const Utf8Text::Loops loops : {Utf8Text::Loops::fastest, Utf8Text::Loops::plain}) {
+      expectInputAsReference(dictionary, utf8, name, split, loops);
+    }
   }
 }
 
@@ -137,6 +146,31 @@ TEST(Utf8Paths, InputMatchesTheReferenceHoweverItIsCut) {
     const std::string dictionary = randomUtf8(random, random() % 40);
     const std::string text = randomUtf8(random, random() % 600);
     expectInputAsReference(dictionary, text, "round " + std::to_string(round), kSplits);
+  }
+}
+
+// A run of kana and kanji (which the fast loops take several at a time)
+// broken at every place by each kind of piece that is not a character
+// with a two-byte code.
+TEST(Utf8Paths, KanjiRunsBrokenAnywhereMatchTheReference) {
+  const std::string run = "漢字かなカナ、。「」（）∵≒仮名遣い旧字體を讀む人々の爲に書かれた本が圖書館にある";
+  const std::string breaks[] = {
+      "a",
+      "\xE0\x82\xA7",  // a form too long for its character (§)
+      "\xED\xA0\x80",  // a surrogate
+      "\xE6\xBC",      // a character cut short
+      "扭",            // no code: carried
+      "ｶ",             // a one-byte code
+      "é",             // two bytes, no code
+      "§",             // two bytes with a two-byte code
+      "𠮷",            // four bytes
+      "\xFF",
+  };
+  for (const std::string& piece : breaks) {
+    for (std::size_t at = 0; at <= run.size(); at += 3) {
+      const std::string text = run.substr(0, at) + piece + run.substr(at) + run;
+      expectInputAsReference("", text, "at " + std::to_string(at), kSplits);
+    }
   }
 }
 

@@ -91,13 +91,13 @@ void InputText::releasePart(std::span<const std::uint8_t> part) {
   if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-bool InputText::map(int fd, off_t from, off_t to) {
+bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
   // Another mapping is guarded already: this one is read instead.
   if (guardedEnd.load() != 0 || !installHandler()) return false;
   const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
   const off_t start = from - from % page;
   const auto length = static_cast<std::size_t>(to - start);
-  void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, start);
+  void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (how == Mapping::whole ? MAP_POPULATE : 0), fd, start);
   if (mapping == MAP_FAILED) return false;
   mapping_ = mapping;
   mappingLength_ = length;
@@ -107,7 +107,7 @@ bool InputText::map(int fd, off_t from, off_t to) {
                                static_cast<std::size_t>(page));
   mappedText_ = static_cast<const std::uint8_t*>(mapping) + (from - start);
   const auto size = static_cast<std::size_t>(to - from);
-  const void* zero = std::memchr(mappedText_, 0, size);
+  const void* zero = how == Mapping::whole ? std::memchr(mappedText_, 0, size) : nullptr;
   mappedLength_ = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - mappedText_) : size;
   return true;
 }
@@ -144,14 +144,14 @@ bool InputText::readAll(std::FILE* input, std::size_t expected) {
   return !std::ferror(input);
 }
 
-std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input) {
+std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input, Mapping mapping) {
   const int fd = fileno(input);
   struct stat status;
   std::size_t expected = 0;
   if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     const off_t at = ftello(input);
     if (at >= 0 && status.st_size > at) {
-      if (map(fd, at, status.st_size)) return std::span<const std::uint8_t>(mappedText_, mappedLength_);
+      if (map(fd, at, status.st_size, mapping)) return std::span<const std::uint8_t>(mappedText_, mappedLength_);
       expected = static_cast<std::size_t>(status.st_size - at);
     }
   }

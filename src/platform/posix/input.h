@@ -20,13 +20,23 @@ class InputText {
   InputText(const InputText&) = delete;
   InputText& operator=(const InputText&) = delete;
 
+  // How a regular file is mapped.
+  enum class Mapping {
+    // Brought in whole before read returns, and ended at its first zero byte.
+    whole,
+    // Brought in page by page as it is read, by whichever threads read it,
+    // and not searched for a zero byte: the text runs to the file's end,
+    // for a caller that ends it at its zero byte itself.
+    asRead,
+  };
+
   // The bytes of `input` from its position on, up to the first zero byte
   // (where the text ends) or its end; nothing when reading fails, and
   // std::bad_alloc when there is no memory for it. Valid
   // while this object lives. A mapped file that is cut shorter while the
   // run reads it reads as zero bytes from the page where it was cut, so the
   // text ends there rather than the program with a bus error.
-  std::optional<std::span<const std::uint8_t>> read(std::FILE* input);
+  std::optional<std::span<const std::uint8_t>> read(std::FILE* input, Mapping mapping = Mapping::whole);
 
   // Unmaps or frees the text; what read gave is no longer valid.
   void release();
@@ -40,7 +50,7 @@ class InputText {
   bool mapped() const { return mapping_ != nullptr; }
 
  private:
-  bool map(int fd, off_t from, off_t to);
+  bool map(int fd, off_t from, off_t to, Mapping how);
   bool readAll(std::FILE* input, std::size_t expected);
 
   void* mapping_ = nullptr;

@@ -89,9 +89,11 @@ void PosixPlatform::closeClipboard() {
 
 void PosixPlatform::showCompletionDialog() { printLine(streams().output, completionText_); }
 
-std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest&) {
+std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest& request) {
   if (!inputRead_) {
-    input_ = inputText_.read(streams().input);
+    // UTF-8 text is converted on several threads, which bring in the
+    // pages they read, and stops at its zero byte itself.
+    input_ = inputText_.read(streams().input, request.utf8 ? InputText::Mapping::asRead : InputText::Mapping::whole);
     inputRead_ = true;
   }
   return input_;
