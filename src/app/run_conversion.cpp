@@ -143,6 +143,18 @@ class PlatformInputMemory : public text::Utf8Text::InputMemory {
   platform::Platform& platform_;
 };
 
+// The store's large areas in the platform's memory for them, whose pages
+// fault in fewer steps: a dictionary fills megabytes of them at once.
+class PlatformAreas : public store::AreaSource {
+ public:
+  explicit PlatformAreas(platform::Platform& platform) : platform_(platform) {}
+  void* allocate(std::size_t size) override { return platform_.largeBuffer(size); }
+  void release(void* area, std::size_t size) noexcept override { platform_.releaseLargeBuffer(area, size); }
+
+ private:
+  platform::Platform& platform_;
+};
+
 // The size of text (1 MiB) from which a thread of its own pays for
 // converting the output to UTF-8.
 constexpr std::size_t kConvertOutputBehind = std::size_t{1} << 20;
@@ -151,8 +163,10 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
   Status status;
   ConverterSettings settings;
   parseCommandLine(arguments, settings);
-  // The store's two areas are large; they live on the heap for the run.
-  auto store = std::make_unique<store::RubyStore>();
+  // The store's two areas are large; they live on the heap for the run
+  // (or, for a dictionary, in the platform's memory for large areas).
+  PlatformAreas areas(platform);
+  auto store = std::make_unique<store::RubyStore>(settings.readDictionary ? &areas : nullptr);
   // Under '8' the text, the output, the dictionary and the list file are
   // UTF-8: the engine works on their code page 932 form, converted here at
   // the edges, with one set of carried characters for all of them.

@@ -123,10 +123,11 @@ class Platform {
   // took longer.
   virtual bool runHandOff(int handOff, const std::string& outputPath, bool utf8) = 0;
 
-  // A buffer of `size` bytes that the run fills once (a converted text),
-  // from memory of the system's that faults in fewer pages than the
-  // heap's; null where the platform has none, and the run uses the heap.
-  // Given back with releaseLargeBuffer and the same size.
+  // A buffer of `size` zero bytes for a large area the run fills (a
+  // converted text, the store's pool), from memory of the system's that
+  // faults in fewer pages than the heap's; null where the platform has
+  // none, and the run uses the heap. Given back with releaseLargeBuffer and
+  // the same size.
   virtual void* largeBuffer(std::size_t size) {
     (void)size;
     return nullptr;

@@ -13,9 +13,7 @@ static_assert(StringPool::kStorage + 2 <= BaseIndex::kMaxNodes);
 
 // One slot more than the table holds: the scratch slot for an entry begun
 // while the table is full.
-RubyStore::RubyStore() : entries_(static_cast<RubyEntry*>(std::calloc(kScratch + 1, sizeof(RubyEntry)))) {
-  if (!entries_) throw std::bad_alloc();
-}
+RubyStore::RubyStore(AreaSource* areas) : entries_(zeroedArea<RubyEntry>(kScratch + 1, areas)), pool_(areas) {}
 
 void RubyStore::beginEntry() {
   if (newest_ < kLastSlot) {

@@ -39,7 +39,8 @@ class RubyStore {
  public:
   static constexpr std::int32_t kLastSlot = 100000;
 
-  RubyStore();
+  // The pool and the entries from `areas`, else from calloc.
+  explicit RubyStore(AreaSource* areas = nullptr);
 
   // Index of the newest entry; -1 when the table is empty.
   std::int32_t newest() const { return newest_; }
@@ -172,7 +173,7 @@ class RubyStore {
     return entries_[building_ == Building::scratch ? kScratch : static_cast<std::size_t>(newest_)];
   }
 
-  std::unique_ptr<RubyEntry[], CallocDeleter> entries_;
+  std::unique_ptr<RubyEntry[], AreaRelease> entries_;
   StringPool pool_;
   std::int32_t newest_ = -1;
   std::int32_t searchFloor_ = 0;

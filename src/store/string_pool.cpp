@@ -5,9 +5,7 @@
 
 namespace kanaro::store {
 
-StringPool::StringPool() : storage_(static_cast<std::uint8_t*>(std::calloc(kStorage, 1))) {
-  if (!storage_) throw std::bad_alloc();
-}
+StringPool::StringPool(AreaSource* areas) : storage_(zeroedArea<std::uint8_t>(kStorage, areas)) {}
 
 std::string_view StringPool::stringAt(std::size_t offset) const {
   if (offset >= kStorage) return {};

@@ -82,12 +82,12 @@ class RecordingPlatform : public platform::Platform {
     events.push_back("closeOutput");
     return std::fclose(file) == 0;
   }
-  // Blocks of the heap, recorded apart from the events.
+  // Zeroed blocks of the heap, recorded apart from the events.
   std::vector<std::size_t> buffersGiven;
   std::vector<std::size_t> buffersReleased;
   void* largeBuffer(std::size_t size) override {
     buffersGiven.push_back(size);
-    return std::malloc(size);
+    return std::calloc(size, 1);
   }
   void releaseLargeBuffer(void* block, std::size_t size) noexcept override {
     buffersReleased.push_back(size);
@@ -327,6 +327,25 @@ TEST_F(RunConversion, LargeUtf8TextIsConvertedIntoThePlatformsBuffer) {
   if (!platform.partsReleased.empty()) { EXPECT_EQ(covered, text.size()); }
   EXPECT_EQ(platform.events, (std::vector<std::string>{"openClipboard", "clipboardText", "openOutput out.txt",
                                                        "releaseClipboardText", "closeOutput", "closeClipboard"}));
+}
+
+// A run that reads a dictionary keeps the store's two large areas in the
+// platform's memory for them, and gives them back; other runs leave them
+// to the heap.
+TEST_F(RunConversion, DictionaryRunKeepsTheStoreInThePlatformsBuffers) {
+  platform.clipboard = sj("本と漢字");
+  writeFile("words.txt", sj("漢字 かんじ\n"));
+  EXPECT_EQ(run({"-D", "-Iwords.txt", "-Llist.txt"}), kDone);
+  EXPECT_EQ(readFile("out.txt"), sj("本とかんじ"));
+  EXPECT_EQ(readFile("list.txt"), sj("漢字 かんじ\r\n"));
+  ASSERT_EQ(platform.buffersGiven.size(), 2u);
+  // Given back in the opposite order.
+  EXPECT_EQ(platform.buffersReleased,
+            std::vector<std::size_t>(platform.buffersGiven.rbegin(), platform.buffersGiven.rend()));
+  platform.buffersGiven.clear();
+  platform.buffersReleased.clear();
+  EXPECT_EQ(run({"-D", "-Llist.txt"}), kDone);
+  EXPECT_TRUE(platform.buffersGiven.empty());
 }
 
 TEST_F(RunConversion, AsksForTheHtmlWithTilde) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/entries.h"
 #include "support/sjis.h"
@@ -31,6 +33,44 @@ std::unique_ptr<RubyStore> storeWithDictionary(int count) {
   for (int i = 0; i < count; ++i) learn(*s, "d" + std::to_string(i), "r");
   s->endDictionary();
   return s;
+}
+
+// Records the areas it gives (zeroed, from the heap) and takes back; gives
+// none when told to, and the store takes calloc's.
+class RecordingAreas : public AreaSource {
+ public:
+  explicit RecordingAreas(bool gives) : gives_(gives) {}
+  void* allocate(std::size_t size) override {
+    asked.push_back(size);
+    return gives_ ? std::calloc(size, 1) : nullptr;
+  }
+  void release(void* area, std::size_t size) noexcept override {
+    released.push_back(size);
+    std::free(area);
+  }
+  std::vector<std::size_t> asked;
+  std::vector<std::size_t> released;
+
+ private:
+  bool gives_;
+};
+
+TEST(RubyStore, TakesItsAreasFromTheSourceGiven) {
+  for (const bool gives : {true, false}) {
+    RecordingAreas areas(gives);
+    {
+      auto s = std::make_unique<RubyStore>(&areas);
+      learn(*s, sj("漢字"), sj("かんじ"));
+      learn(*s, sj("東京"), sj("とうきょう"));
+      EXPECT_EQ(s->base(1), sj("東京")) << gives;
+      EXPECT_EQ(s->reading(0), sj("かんじ")) << gives;
+      ASSERT_EQ(areas.asked.size(), 2u) << gives;
+      EXPECT_TRUE(areas.released.empty()) << gives;
+    }
+    // Given back in the opposite order.
+    const std::vector<std::size_t> back(areas.asked.rbegin(), areas.asked.rend());
+    EXPECT_EQ(areas.released, gives ? back : std::vector<std::size_t>{}) << gives;
+  }
 }
 
 TEST(RubyStore, StartsEmpty) {
