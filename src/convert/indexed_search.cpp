@@ -22,7 +22,7 @@ bool passSpanAt(const text::TextView& text, Pos& at, std::uint8_t& b) {
 // kFixed say whether each part has nodes below its root, so that a walk of
 // one part alone is compiled without the other.
 template <bool kLearned, bool kFixed>
-std::optional<Match> walk(const text::TextView& text, Pos p, const BaseIndex& learned,
+std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
   std::optional<Match> best;
   // j base bytes matched, the next one compared with the text at `at`: the
@@ -54,6 +54,9 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const BaseIndex& le
     }
     if (entry >= floor && (!best || entry > best->entry) && acceptsMatch(text, p, j, settings)) {
       best = Match{entry, j, at - p - j};
+      // The annotation reads the entry's record next: it comes into the
+      // cache while the walk goes on.
+      __builtin_prefetch(&store.entry(entry));
     }
     if constexpr (kLearned) {
       if (learnedStep.node != BaseIndex::kNoNode) learnedStep = learned.step(learnedStep.node, b);
@@ -78,10 +81,10 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
   const std::int32_t floor = store.searchFloor();
   const bool learnedNodes = learned.nodeCount() > 1;
   const bool fixedNodes = dictionary.nodeCount() > 1;
-  if (learnedNodes && fixedNodes) return walk<true, true>(text, p, learned, dictionary, floor, settings);
-  if (learnedNodes) return walk<true, false>(text, p, learned, dictionary, floor, settings);
-  if (fixedNodes) return walk<false, true>(text, p, learned, dictionary, floor, settings);
-  return walk<false, false>(text, p, learned, dictionary, floor, settings);
+  if (learnedNodes && fixedNodes) return walk<true, true>(text, p, store, learned, dictionary, floor, settings);
+  if (learnedNodes) return walk<true, false>(text, p, store, learned, dictionary, floor, settings);
+  if (fixedNodes) return walk<false, true>(text, p, store, learned, dictionary, floor, settings);
+  return walk<false, false>(text, p, store, learned, dictionary, floor, settings);
 }
 
 }  // namespace kanaro::convert
