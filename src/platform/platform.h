@@ -17,7 +17,6 @@ namespace kanaro::platform {
 // Which of the clipboard's contents a run takes, and in which form.
 struct ClipboardRequest {
   // The text as UTF-8, as the clipboard holds it, rather than code page 932.
-  // It may then run on past a zero byte, where the run ends it.
   bool utf8 = false;
   // The HTML a browser put there, when there is one, rather than the text.
   bool html = false;
@@ -51,7 +50,8 @@ class Platform {
   virtual bool openClipboard() = 0;
   // The clipboard's text as code page 932 bytes (CF_TEXT), or what
   // `request` asks for, valid until closeClipboard; nothing when the
-  // clipboard holds no text.
+  // clipboard holds no text. It may run on past a zero byte, where the
+  // run ends it.
   virtual std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) = 0;
   virtual void closeClipboard() = 0;
   // The run has its own copy of the text clipboardText gave (converted

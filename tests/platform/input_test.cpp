@@ -26,8 +26,8 @@ std::string asString(std::span<const std::uint8_t> bytes) {
 struct Case {
   const char* name;
   std::string input;
-  long skipped;  // bytes read from the stream before the text is
-  std::string expected;
+  long skipped;          // bytes read from the stream before the text is
+  std::string expected;  // from a pipe; a file gives all it holds
 };
 
 std::vector<Case> cases() {
@@ -43,12 +43,10 @@ std::vector<Case> cases() {
   };
 }
 
-// Mapped whole, a file ends at its first zero byte; mapped as it is read,
-// it runs to its end.
+// A file mapped either way runs to its end, zero bytes and all.
 TEST(InputText, RegularFileIsMappedFromItsPosition) {
   ScratchFolder folder;
   for (const InputText::Mapping mapping : {InputText::Mapping::whole, InputText::Mapping::asRead}) {
-    const bool whole = mapping == InputText::Mapping::whole;
     for (const Case& c : cases()) {
       folder.write("input", c.input);
       std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
@@ -59,7 +57,8 @@ TEST(InputText, RegularFileIsMappedFromItsPosition) {
       InputText input;
       const auto got = input.read(file, mapping);
       ASSERT_TRUE(got.has_value()) << c.name;
-      const std::string expected = whole ? c.expected : c.input.substr(static_cast<std::size_t>(c.skipped));
+      const std::string expected = c.input.substr(static_cast<std::size_t>(c.skipped));
+      const bool whole = mapping == InputText::Mapping::whole;
       EXPECT_TRUE(asString(*got) == expected) << c.name << ", whole " << whole << ": " << got->size() << " bytes";
       EXPECT_EQ(input.mapped(), c.input.size() > static_cast<std::size_t>(c.skipped)) << c.name;
       std::fclose(file);

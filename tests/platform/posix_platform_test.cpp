@@ -201,34 +201,27 @@ TEST_F(DesktopClipboard, CompletionTextOnStandardOutput) {
 
 using PipeInput = Streams;
 
-TEST_F(PipeInput, TextIsStandardInputUpToItsFirstZeroByte) {
+// Standard input that is a file is its text whole, zero bytes and all:
+// the run ends the text at its first zero byte (a pipe's reading stops
+// there, see InputText).
+TEST_F(PipeInput, TextIsTheWholeFileOnStandardInput) {
   const std::string text = sj("漢字（かんじ）\r\n") + "\x1A\xFF";
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
+  const std::string inputs[] = {
+      text + std::string(300000, 'a'),
+      text + std::string(1, '\0') + std::string(1 << 20, 'b'),
+      std::string(1, '\0') + text,
   };
-  const Case cases[] = {
-      {"no zero byte", text + std::string(300000, 'a'), text + std::string(300000, 'a')},
-      {"zero byte early", text + std::string(1, '\0') + std::string(1 << 20, 'b'), text},
-      {"zero byte in a later block", std::string(70000, 'a') + std::string(1, '\0') + std::string(1 << 20, 'b'),
-       std::string(70000, 'a')},
-      {"zero byte first", std::string(1, '\0') + text + std::string(1 << 20, 'c'), ""},
-  };
-  for (const Case& c : cases) {
+  for (const std::string& input : inputs) {
     std::rewind(streams_.input);
     ASSERT_EQ(ftruncate(fileno(streams_.input), 0), 0);
-    giveInput(c.input);
+    giveInput(input);
     PipePlatform platform(true, streams_);
     EXPECT_TRUE(platform.openClipboard());
     const auto got = platform.clipboardText({});
-    ASSERT_TRUE(got.has_value()) << c.name;
-    EXPECT_TRUE(asString(*got) == c.expected) << c.name << ": " << got->size() << " bytes";
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(asString(*got) == input) << got->size() << " bytes of " << input.size();
     // Asking again gives the same text; standard input is read only once.
-    EXPECT_TRUE(asString(*platform.clipboardText({})) == c.expected) << c.name;
-    if (c.expected.size() < c.input.size()) {
-      EXPECT_LT(std::ftell(streams_.input), static_cast<long>(c.input.size())) << c.name << ": read on past the zero";
-    }
+    EXPECT_TRUE(asString(*platform.clipboardText({.utf8 = true})) == input);
     platform.closeClipboard();
   }
 }

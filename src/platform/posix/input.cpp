@@ -106,9 +106,7 @@ bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
   guardedEnd.store(first + (length + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page) *
                                static_cast<std::size_t>(page));
   mappedText_ = static_cast<const std::uint8_t*>(mapping) + (from - start);
-  const auto size = static_cast<std::size_t>(to - from);
-  const void* zero = how == Mapping::whole ? std::memchr(mappedText_, 0, size) : nullptr;
-  mappedLength_ = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - mappedText_) : size;
+  mappedLength_ = static_cast<std::size_t>(to - from);
   return true;
 }
 

@@ -22,17 +22,18 @@ class InputText {
 
   // How a regular file is mapped.
   enum class Mapping {
-    // Brought in whole before read returns, and ended at its first zero byte.
+    // Brought in whole before read returns, for one thread that reads it.
     whole,
-    // Brought in page by page as it is read, by whichever threads read it,
-    // and not searched for a zero byte: the text runs to the file's end,
-    // for a caller that ends it at its zero byte itself.
+    // Brought in page by page as it is read, by whichever threads read it.
     asRead,
   };
 
-  // The bytes of `input` from its position on, up to the first zero byte
-  // (where the text ends) or its end; nothing when reading fails, and
-  // std::bad_alloc when there is no memory for it. Valid
+  // The bytes of `input` from its position on: a regular file's to its
+  // end, anything else's up to its first zero byte or its end, which the
+  // reading need not go past. The text ends at its first zero byte, where
+  // the caller stops (a file's is not looked for here, since the caller
+  // looks for it anyway). Nothing when reading fails, and std::bad_alloc
+  // when there is no memory for it. Valid
   // while this object lives. A mapped file that is cut shorter while the
   // run reads it reads as zero bytes from the page where it was cut, so the
   // text ends there rather than the program with a bus error.

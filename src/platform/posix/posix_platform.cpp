@@ -92,7 +92,7 @@ void PosixPlatform::showCompletionDialog() { printLine(streams().output, complet
 std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest& request) {
   if (!inputRead_) {
     // UTF-8 text is converted on several threads, which bring in the
-    // pages they read, and stops at its zero byte itself.
+    // pages they read.
     input_ = inputText_.read(streams().input, request.utf8 ? InputText::Mapping::asRead : InputText::Mapping::whole);
     inputRead_ = true;
   }

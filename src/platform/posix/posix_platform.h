@@ -88,9 +88,9 @@ class PipePlatform final : public StdioPlatform {
 
   // Standard input is always there.
   bool openClipboard() override { return true; }
-  // Standard input as raw bytes, whatever `request` is, read up to its
-  // first zero byte (where the text ends) or its end; nothing when reading
-  // fails.
+  // Standard input as raw bytes, whatever `request` is (see
+  // InputText::read: a regular file to its end, anything else up to its
+  // first zero byte or its end); nothing when reading fails.
   std::optional<std::span<const std::uint8_t>> clipboardText(const ClipboardRequest& request) override;
   void closeClipboard() override {}
   // Unmaps or frees what was read of standard input.
