@@ -21,11 +21,11 @@ class ReplacementSink : public text::ByteSink {
 }  // namespace
 
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
-                                             store::RubyStore& store, text::Utf8Text* utf8) {
+                                             store::RubyStore& store, text::Utf8Text* utf8, store::AreaSource* areas) {
   DictionaryCacheState state{store::loadDictionary(store, file, utf8), false};
   if (std::FILE* cache = platform.openDictionaryCache(path)) {
     std::unique_ptr<store::DictionaryIndex> index =
-        store::readIndexCache(cache, state.key, store.dictionaryIndexNewest());
+        store::readIndexCache(cache, state.key, store.dictionaryIndexNewest(), areas);
     platform.closeFile(cache);
     if (index) {
       store.offerDictionaryIndex(std::move(index));

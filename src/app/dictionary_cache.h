@@ -25,9 +25,11 @@ struct DictionaryCacheState {
 };
 
 // Reads the dictionary from `file` (opened for `path`) into `store` and
-// offers it the cached index when that was made from the same text.
+// offers it the cached index when that was made from the same text; the
+// cached nodes go into an area from `areas` (else from calloc).
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
-                                             store::RubyStore& store, text::Utf8Text* utf8);
+                                             store::RubyStore& store, text::Utf8Text* utf8,
+                                             store::AreaSource* areas = nullptr);
 
 // After the run: when the store built the dictionary's index itself,
 // keeps it beside the dictionary, unless the list file was written to the

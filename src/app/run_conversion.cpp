@@ -144,7 +144,8 @@ class PlatformInputMemory : public text::Utf8Text::InputMemory {
 };
 
 // The store's large areas in the platform's memory for them, whose pages
-// fault in fewer steps: a dictionary fills megabytes of them at once.
+// fault in fewer steps: a dictionary (and its cached index) fills
+// megabytes of them at once.
 class PlatformAreas : public store::AreaSource {
  public:
   explicit PlatformAreas(platform::Platform& platform) : platform_(platform) {}
@@ -216,7 +217,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
     if (opened) {
       OpenFile dictionary(platform, opened, &platform::Platform::closeFile);
       dictionaryCache =
-          loadDictionaryWithCache(platform, settings.dictionaryPath, dictionary.get(), *store, utf8.get());
+          loadDictionaryWithCache(platform, settings.dictionaryPath, dictionary.get(), *store, utf8.get(), &areas);
     } else {
       platform.showMessage(messages::kDictionaryNotOpened);
       status.partlyFailed();

@@ -61,6 +61,7 @@ class Platform {
   virtual void releaseClipboardText() {}
   // The run reads this part of that text no more: a platform may give
   // back the memory of the whole pages in it. The rest stays as it was.
+  // Called from the threads that convert the text, several at once.
   virtual void releaseClipboardTextPart(std::span<const std::uint8_t> part) { (void)part; }
 
   // A plain message with an OK button; returns when it has been closed.

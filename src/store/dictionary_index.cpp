@@ -6,11 +6,12 @@
 namespace kanaro::store {
 
 DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
-    : nodes_(1),
+    : built_(1),
       newest_(static_cast<std::int32_t>(bases.size()) - 1),
       depth1_(std::size_t{1} << 8, kNoNode),
       depth2_(std::size_t{1} << 16, kNoNode) {
   layOut(bases);
+  nodes_ = built_;
   fillDirectTables();
 }
 
@@ -27,7 +28,7 @@ void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
   // another; their sum is not known before, but at most all their bytes.
   std::size_t bytes = 0;
   for (const std::string_view base : bases) bytes += base.size();
-  nodes_.reserve(std::min<std::size_t>(bytes + 1, std::size_t{1} << 20));
+  built_.reserve(std::min<std::size_t>(bytes + 1, std::size_t{1} << 20));
 
   std::vector<std::uint32_t> entries(count);
   for (std::uint32_t i = 0; i < count; ++i) entries[i] = i;
@@ -62,15 +63,15 @@ void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
       const std::string_view base = bases[entries[at.low]];
       Node node = at.node;
       for (std::size_t depth = at.depth; depth < base.size(); ++depth) {
-        const auto next = static_cast<Node>(nodes_.size());
+        const auto next = static_cast<Node>(built_.size());
         Record record;
         record.byte = static_cast<std::uint8_t>(base[depth]);
-        nodes_.push_back(record);
-        nodes_[node].firstChild = next;
-        nodes_[node].childCount = 1;
+        built_.push_back(record);
+        built_[node].firstChild = next;
+        built_[node].childCount = 1;
         node = next;
       }
-      nodes_[node].newest = static_cast<std::int32_t>(entries[at.low]);
+      built_[node].newest = static_cast<std::int32_t>(entries[at.low]);
       continue;
     }
     // Split by the key, keeping the order: a few entries by insertion, many
@@ -105,28 +106,29 @@ void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
     }
     std::uint32_t i = at.low;
     // Bases of exactly `depth` bytes come first; the last is the newest.
-    for (; i < at.high && keys[i] == 0; ++i) nodes_[at.node].newest = static_cast<std::int32_t>(entries[i]);
+    for (; i < at.high && keys[i] == 0; ++i) built_[at.node].newest = static_cast<std::int32_t>(entries[i]);
     children.clear();
     while (i < at.high) {
       const std::uint16_t key = keys[i];
       const std::uint32_t low = i;
       while (i < at.high && keys[i] == key) ++i;
-      const auto node = static_cast<Node>(nodes_.size());
+      const auto node = static_cast<Node>(built_.size());
       Record record;
       record.byte = static_cast<std::uint8_t>(key - 1);
-      nodes_.push_back(record);
+      built_.push_back(record);
       children.push_back(Pending{node, low, i, at.depth + 1});
     }
     if (children.empty()) continue;
-    nodes_[at.node].firstChild = children.front().node;
-    nodes_[at.node].childCount = static_cast<std::uint16_t>(children.size());
+    built_[at.node].firstChild = children.front().node;
+    built_[at.node].childCount = static_cast<std::uint16_t>(children.size());
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
 }
 
-std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record> records, std::int32_t newest) {
-  if (records.empty() || records.size() > kNoNode || newest < -1) return nullptr;
-  const auto count = static_cast<std::uint32_t>(records.size());
+std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::unique_ptr<Record[], AreaRelease> records,
+                                                              std::size_t size, std::int32_t newest) {
+  if (size == 0 || size > kNoNode || newest < -1) return nullptr;
+  const auto count = static_cast<std::uint32_t>(size);
   // Each node's children lie after it and within the nodes, so that every
   // walk goes forward and ends; every node but the root is a child.
   std::uint64_t children = 0;
@@ -145,7 +147,10 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::vector<Record
   }
   if (wrong || children != count - 1) return nullptr;
   auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
-  index->nodes_ = std::move(records);
+  index->built_.clear();
+  index->built_.shrink_to_fit();
+  index->read_ = std::move(records);
+  index->nodes_ = std::span<const Record>(index->read_.get(), size);
   index->newest_ = newest;
   index->fillDirectTables();
   return index;

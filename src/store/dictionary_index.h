@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/areas.h"
+
 namespace kanaro::store {
 
 class DictionaryIndex {
@@ -88,7 +90,12 @@ class DictionaryIndex {
   // A cache's records are checked so before any walk may follow them; that
   // they are the very nodes the constructor laid out, the cache's hash
   // tells.
-  static std::unique_ptr<DictionaryIndex> fromRecords(std::vector<Record> records, std::int32_t newest);
+  // The records are `count` in an area of their own, which the index keeps.
+  static std::unique_ptr<DictionaryIndex> fromRecords(std::unique_ptr<Record[], AreaRelease> records, std::size_t count,
+                                                      std::int32_t newest);
+
+  DictionaryIndex(const DictionaryIndex&) = delete;
+  DictionaryIndex& operator=(const DictionaryIndex&) = delete;
 
  private:
   // Up to this many children are searched one by one, more by halves.
@@ -99,7 +106,10 @@ class DictionaryIndex {
   void layOut(std::span<const std::string_view> bases);
   void fillDirectTables();
 
-  std::vector<Record> nodes_;
+  // The nodes, laid out here or read from a cache into an area.
+  std::vector<Record> built_;
+  std::unique_ptr<Record[], AreaRelease> read_;
+  std::span<const Record> nodes_;
   std::int32_t newest_ = -1;
   // The nodes of depth one by their byte, of depth two by both bytes;
   // kNoNode where there is none.

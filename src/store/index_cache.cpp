@@ -74,7 +74,8 @@ class Source {
   std::string_view bytes_;
 };
 
-std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, std::int32_t newest) {
+std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, std::int32_t newest,
+                                          AreaSource* areas) {
   std::array<std::uint8_t, kHeaderSize> header;
   if (!in.take(header.data(), header.size())) return nullptr;
   if (std::memcmp(header.data(), kIndexCacheMagic.data(), kIndexCacheMagic.size()) != 0) return nullptr;
@@ -91,13 +92,14 @@ std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, 
   // The nodes are read straight into their place: on a little-endian
   // machine the file's layout is the records' own; elsewhere each is
   // decoded where it lies.
-  std::vector<DictionaryIndex::Record> records(static_cast<std::size_t>(count));
-  auto* raw = reinterpret_cast<std::uint8_t*>(records.data());
-  const std::size_t rawSize = records.size() * kRecordSize;
+  const auto records = static_cast<std::size_t>(count);
+  auto area = zeroedArea<DictionaryIndex::Record>(records, areas);
+  auto* raw = reinterpret_cast<std::uint8_t*>(area.get());
+  const std::size_t rawSize = records * kRecordSize;
   if (!in.take(raw, rawSize)) return nullptr;
   hash.add(raw, rawSize);
   if constexpr (std::endian::native != std::endian::little) {
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < records; ++i) {
       std::array<std::uint8_t, kRecordSize> at;
       std::memcpy(at.data(), raw + i * kRecordSize, kRecordSize);
       DictionaryIndex::Record record;
@@ -106,12 +108,12 @@ std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, 
       record.childCount = static_cast<std::uint16_t>(getLittle(at.data() + 8, 2));
       record.byte = at[10];
       record.spare = at[11];
-      records[i] = record;
+      area[i] = record;
     }
   }
   std::array<std::uint8_t, 8> end;
   if (!in.take(end.data(), end.size()) || getLittle(end.data(), 8) != hash.value() || !in.atEnd()) return nullptr;
-  return DictionaryIndex::fromRecords(std::move(records), newest);
+  return DictionaryIndex::fromRecords(std::move(area), records, newest);
 }
 
 }  // namespace
@@ -205,15 +207,17 @@ bool writeIndexCache(const DictionaryIndex& index, const IndexCacheKey& key, tex
   return sink.write(end.data(), end.size()) && complete;
 }
 
-std::unique_ptr<DictionaryIndex> readIndexCache(std::FILE* file, const IndexCacheKey& key, std::int32_t newest) {
+std::unique_ptr<DictionaryIndex> readIndexCache(std::FILE* file, const IndexCacheKey& key, std::int32_t newest,
+                                                AreaSource* areas) {
   if (file == nullptr) return nullptr;
   Source in(file);
-  return readFrom(in, key, newest);
+  return readFrom(in, key, newest, areas);
 }
 
-std::unique_ptr<DictionaryIndex> readIndexCache(std::string_view bytes, const IndexCacheKey& key, std::int32_t newest) {
+std::unique_ptr<DictionaryIndex> readIndexCache(std::string_view bytes, const IndexCacheKey& key, std::int32_t newest,
+                                                AreaSource* areas) {
   Source in(bytes);
-  return readFrom(in, key, newest);
+  return readFrom(in, key, newest, areas);
 }
 
 }  // namespace kanaro::store

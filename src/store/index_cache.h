@@ -20,6 +20,7 @@
 #include <memory>
 #include <string_view>
 
+#include "store/areas.h"
 #include "store/dictionary_index.h"
 #include "text/output.h"
 
@@ -61,9 +62,12 @@ bool writeIndexCache(const DictionaryIndex& index, const IndexCacheKey& key, tex
 
 // The index a cache holds, read from `file` to its end; null when it was
 // not made from `key`'s text, is damaged or cut short, or does not index
-// entries 0 to `newest`. A read error counts as damage.
-std::unique_ptr<DictionaryIndex> readIndexCache(std::FILE* file, const IndexCacheKey& key, std::int32_t newest);
+// entries 0 to `newest`. A read error counts as damage. The nodes go into
+// an area from `areas` (else from calloc).
+std::unique_ptr<DictionaryIndex> readIndexCache(std::FILE* file, const IndexCacheKey& key, std::int32_t newest,
+                                                AreaSource* areas = nullptr);
 // The same from bytes in memory.
-std::unique_ptr<DictionaryIndex> readIndexCache(std::string_view bytes, const IndexCacheKey& key, std::int32_t newest);
+std::unique_ptr<DictionaryIndex> readIndexCache(std::string_view bytes, const IndexCacheKey& key, std::int32_t newest,
+                                                AreaSource* areas = nullptr);
 
 }  // namespace kanaro::store

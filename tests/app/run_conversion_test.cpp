@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <random>
@@ -61,12 +62,16 @@ class RecordingPlatform : public platform::Platform {
     if (!clipboard) return std::nullopt;
     return std::span(reinterpret_cast<const std::uint8_t*>(clipboard->data()), clipboard->size());
   }
-  // The parts of the text given back, as offsets into it.
+  // The parts of the text given back, as offsets into it; they come from
+  // several threads at once.
   std::vector<std::pair<std::size_t, std::size_t>> partsReleased;
+  std::mutex partsMutex;
   void releaseClipboardText() override { events.push_back("releaseClipboardText"); }
   void releaseClipboardTextPart(std::span<const std::uint8_t> part) override {
     const auto* start = reinterpret_cast<const std::uint8_t*>(clipboard->data());
-    EXPECT_TRUE(part.data() >= start && part.data() + part.size() <= start + clipboard->size());
+    const bool inside = part.data() >= start && part.data() + part.size() <= start + clipboard->size();
+    const std::lock_guard lock(partsMutex);
+    EXPECT_TRUE(inside);
     partsReleased.emplace_back(part.data() - start, part.size());
   }
   void closeClipboard() override {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "store/dictionary.h"
 #include "store/ruby_store.h"
+#include "support/areas.h"
 #include "support/sjis.h"
 
 namespace kanaro::store {
@@ -20,6 +22,13 @@ namespace {
 
 using testing::sj;
 using Records = std::vector<DictionaryIndex::Record>;
+
+// The index `records` lay out, from an area of their own as a cache's are.
+std::unique_ptr<DictionaryIndex> fromRecords(const Records& records, std::int32_t newest) {
+  auto area = zeroedArea<DictionaryIndex::Record>(records.size(), nullptr);
+  std::copy(records.begin(), records.end(), area.get());
+  return DictionaryIndex::fromRecords(std::move(area), records.size(), newest);
+}
 
 // A dictionary of `lines` pairs whose bases share prefixes, repeat, and
 // run past eight bytes.
@@ -86,15 +95,22 @@ TEST(IndexCache, ReadBackIsTheIndexTheStoreBuilds) {
             << c.name;
       }
     }
-    // The same through a stream.
+    // The same through a stream, the nodes in an area of the source given,
+    // which gets it back when the index goes.
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     std::fwrite(cache.data(), 1, cache.size(), stream);
     std::rewind(stream);
-    std::unique_ptr<DictionaryIndex> streamed = readIndexCache(stream, key, again->dictionaryIndexNewest());
+    testing::RecordingAreas areas;
+    std::unique_ptr<DictionaryIndex> streamed = readIndexCache(stream, key, again->dictionaryIndexNewest(), &areas);
     std::fclose(stream);
     ASSERT_NE(streamed, nullptr) << c.name;
     EXPECT_TRUE(recordsOf(*streamed) == recordsOf(built->dictionaryIndex())) << c.name;
+    const std::vector<std::size_t> area{streamed->nodeCount() * sizeof(DictionaryIndex::Record)};
+    EXPECT_EQ(areas.asked, area) << c.name;
+    EXPECT_TRUE(areas.released.empty()) << c.name;
+    streamed.reset();
+    EXPECT_EQ(areas.released, area) << c.name;
   }
 }
 
@@ -106,13 +122,17 @@ TEST(IndexCache, ChangedCutShortOrStaleIsNeverUsed) {
   const std::string cache = cacheOf(*store, key);
   ASSERT_NE(readIndexCache(cache, key, newest), nullptr);
 
+  // An area taken for nodes that turn out damaged is given back.
+  testing::RecordingAreas areas;
   for (std::size_t at = 0; at < cache.size(); ++at) {
     for (const std::uint8_t flip : {0x01, 0x80}) {
       std::string changed = cache;
       changed[at] = static_cast<char>(changed[at] ^ flip);
-      EXPECT_EQ(readIndexCache(changed, key, newest), nullptr) << "byte " << at << " changed";
+      EXPECT_EQ(readIndexCache(changed, key, newest, &areas), nullptr) << "byte " << at << " changed";
     }
   }
+  EXPECT_FALSE(areas.asked.empty());
+  EXPECT_EQ(areas.released, areas.asked);
   for (std::size_t size = 0; size < cache.size(); ++size) {
     EXPECT_EQ(readIndexCache(cache.substr(0, size), key, newest), nullptr) << "cut to " << size;
   }
@@ -140,8 +160,8 @@ TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
   const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
   const DictionaryIndex built(bases);
   const Records good = recordsOf(built);
-  ASSERT_NE(DictionaryIndex::fromRecords(good, 3), nullptr);
-  EXPECT_TRUE(recordsOf(*DictionaryIndex::fromRecords(good, 3)) == good);
+  ASSERT_NE(fromRecords(good, 3), nullptr);
+  EXPECT_TRUE(recordsOf(*fromRecords(good, 3)) == good);
 
   // The node whose children are 'b' and 'c' below "a".
   std::uint32_t a = 0;
@@ -176,7 +196,7 @@ TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
   for (const auto& c : cases) {
     Records changed = good;
     c.change(changed);
-    EXPECT_EQ(DictionaryIndex::fromRecords(changed, c.newest), nullptr) << c.name;
+    EXPECT_EQ(fromRecords(changed, c.newest), nullptr) << c.name;
   }
 }
 

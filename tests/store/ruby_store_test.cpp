@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/areas.h"
 #include "support/entries.h"
 #include "support/sjis.h"
 
 namespace kanaro::store {
 namespace {
 
+using testing::RecordingAreas;
 using testing::sj;
 
 std::unique_ptr<RubyStore> emptyStore() { return std::make_unique<RubyStore>(); }
@@ -34,26 +36,6 @@ std::unique_ptr<RubyStore> storeWithDictionary(int count) {
   s->endDictionary();
   return s;
 }
-
-// Records the areas it gives (zeroed, from the heap) and takes back; gives
-// none when told to, and the store takes calloc's.
-class RecordingAreas : public AreaSource {
- public:
-  explicit RecordingAreas(bool gives) : gives_(gives) {}
-  void* allocate(std::size_t size) override {
-    asked.push_back(size);
-    return gives_ ? std::calloc(size, 1) : nullptr;
-  }
-  void release(void* area, std::size_t size) noexcept override {
-    released.push_back(size);
-    std::free(area);
-  }
-  std::vector<std::size_t> asked;
-  std::vector<std::size_t> released;
-
- private:
-  bool gives_;
-};
 
 TEST(RubyStore, TakesItsAreasFromTheSourceGiven) {
   for (const bool gives : {true, false}) {
