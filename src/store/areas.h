@@ -9,10 +9,9 @@
 namespace kanaro::store {
 
 // Where the store takes its large areas (the string pool, the entries,
-// the nodes of a dictionary's index read from its cache) from. By default calloc: the system zeroes their pages when they are
-// first touched, so a run pays for the part it uses rather than for all of
-// it. A run that fills megabytes of them at once (from a dictionary) may
-// give memory whose pages fault in fewer, larger steps.
+// the nodes of a dictionary's index read from its cache) from. By default calloc: the system zeroes their pages when
+// they are first touched, so a run pays for the part it uses rather than for all of it. A run that fills megabytes of
+// them at once (from a dictionary) may give memory whose pages fault in fewer, larger steps.
 class AreaSource {
  public:
   virtual ~AreaSource() = default;
