@@ -3,22 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "app/replacement_sink.h"
 #include "store/dictionary.h"
 #include "text/output.h"
 
 namespace kanaro::app {
-namespace {
-
-class ReplacementSink : public text::ByteSink {
- public:
-  explicit ReplacementSink(platform::FileReplacement& file) : file_(file) {}
-  bool write(const std::uint8_t* data, std::size_t length) override { return file_.write(data, length); }
-
- private:
-  platform::FileReplacement& file_;
-};
-
-}  // namespace
 
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
                                              store::RubyStore& store, text::Utf8Text* utf8, store::AreaSource* areas) {

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/dictionary_cache.h"
 #include "app/messages.h"
+#include "app/replacement_sink.h"
 #include "convert/converter.h"
 #include "convert/scan.h"
 #include "store/dictionary.h"
@@ -72,16 +73,6 @@ class OpenFile {
   platform::Platform& platform_;
   std::FILE* file_;
   Closer closer_;
-};
-
-// The list file's bytes go into the platform's replacement file.
-class ReplacementSink : public text::ByteSink {
- public:
-  explicit ReplacementSink(platform::FileReplacement& file) : file_(file) {}
-  bool write(const std::uint8_t* data, std::size_t length) override { return file_.write(data, length); }
-
- private:
-  platform::FileReplacement& file_;
 };
 
 // The locks of the run's dictionary and list paths, taken one path at a

@@ -424,20 +424,20 @@ __attribute__((target("ssse3"))) std::size_t kanjiGroupsSsse3(const std::uint8_t
     // Forms of characters below U+0800 are too long: no UTF-8.
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, belowU800), _mm_setzero_si128())) & 0x03FF) break;
     const auto four = static_cast<std::uint64_t>(_mm_cvtsi128_si64(c));
-    const std::uint16_t k0 = codes[four & 0xFFFF];
-    const std::uint16_t k1 = codes[four >> 16 & 0xFFFF];
-    const std::uint16_t k2 = codes[four >> 32 & 0xFFFF];
-    const std::uint16_t k3 = codes[four >> 48];
-    const std::uint16_t k4 = codes[_mm_extract_epi16(c, 4)];
+    const std::uint16_t code0 = codes[four & 0xFFFF];
+    const std::uint16_t code1 = codes[four >> 16 & 0xFFFF];
+    const std::uint16_t code2 = codes[four >> 32 & 0xFFFF];
+    const std::uint16_t code3 = codes[four >> 48];
+    const std::uint16_t code4 = codes[_mm_extract_epi16(c, 4)];
     // The codes lead byte first; a code of one byte (or none) has no lead.
-    const std::uint64_t w = std::uint64_t{swapBytes(k0)} | std::uint64_t{swapBytes(k1)} << 16 |
-                            std::uint64_t{swapBytes(k2)} << 32 | std::uint64_t{swapBytes(k3)} << 48;
+    const std::uint64_t w = std::uint64_t{swapBytes(code0)} | std::uint64_t{swapBytes(code1)} << 16 |
+                            std::uint64_t{swapBytes(code2)} << 32 | std::uint64_t{swapBytes(code3)} << 48;
     const std::uint64_t leads = w | 0xFF00FF00FF00FF00u;
     const bool noLead = ((leads - 0x0101010101010101u) & ~leads & 0x8080808080808080u) != 0;
-    if (noLead || k4 <= 0xFF) break;
+    if (noLead || code4 <= 0xFF) break;
     if constexpr (kWrites) {
       std::memcpy(out + o, &w, 8);
-      const std::uint16_t last = swapBytes(k4);
+      const std::uint16_t last = swapBytes(code4);
       std::memcpy(out + o + 8, &last, 2);
     }
     o += 10;
