@@ -13,4 +13,17 @@ std::string sj(std::string_view utf8);
 // not decode are shown as \xNN.
 std::string utf8(std::string_view cp932);
 
+// Bytes as hexadecimal pairs ("8A BF "), for messages of failed checks on
+// texts that are not all characters.
+inline std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    out += ' ';
+  }
+  return out;
+}
+
 }  // namespace kanaro::testing

@@ -16,21 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/sjis.h"
 #include "text/utf8_text.h"
 
 namespace kanaro::text {
 namespace {
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-    out += ' ';
-  }
-  return out;
-}
+using testing::hex;
 
 std::string utf8Of(char32_t c) {
   std::string out;

@@ -16,6 +16,7 @@
 namespace kanaro::text {
 namespace {
 
+using testing::hex;
 using testing::sj;
 
 // The UTF-8 form of one code point.
@@ -35,17 +36,6 @@ std::string utf8Of(char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-    out += ' ';
   }
   return out;
 }
