@@ -2,15 +2,15 @@
 // four hashed into a bitmap. Asked before the index is walked, it turns away
 // most positions of a text, where no base begins, at the cost of one bit.
 // The dictionary's bases are set once; learned bases come and go at the
-// newest end, as in the ruby table, and each bit they set is counted, so
-// that removing the newest base leaves exactly the bits there were before.
+// newest end, as in the ruby table, and each remembers which bits it set
+// (those that were clear before it), so that removing the newest base
+// leaves exactly the bits there were before it came.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kanaro::store {
@@ -43,7 +43,8 @@ class BaseHeads {
   using Bits = std::vector<std::uint64_t>;
   // No bit: the base was too short for that kind of head.
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  // The bits a learned base set, to be given back when it goes.
+  // The bits a learned base set, to be cleared when it goes; kNone for a
+  // bit that was set already.
   struct Pushed {
     std::uint32_t pair;
     std::uint32_t head;
@@ -56,16 +57,12 @@ class BaseHeads {
   static void clear(Bits& bits, std::uint32_t i) { bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
   static std::uint32_t pairOf(std::string_view base);
   static std::uint32_t headOf(std::string_view base);
-  void countUp(Bits& bits, std::uint32_t i, std::uint32_t key);
-  void countDown(Bits& bits, const Bits& fixed, std::uint32_t i, std::uint32_t key);
+  // Sets bit i; gives i when it was clear, else kNone.
+  static std::uint32_t setNew(Bits& bits, std::uint32_t i);
 
-  // The bits of all bases, and of the fixed ones alone.
+  // The bits of all bases.
   Bits pairs_;
   Bits heads_;
-  Bits fixedPairs_;
-  Bits fixedHeads_;
-  // Learned bases on each bit, by key: a head's bit has its top bit set.
-  std::unordered_map<std::uint32_t, std::uint32_t> counts_;
   std::vector<Pushed> pushed_;
 };
 
