@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <span>
 #include <string_view>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kanaro::store {
 namespace {
@@ -76,26 +81,60 @@ void loadLines(RubyStore& store, ByteReader& in, bool lineStart) {
   }
 }
 
-// The first CR or LF at or after `from`, or the end: the next of each is
-// remembered, so that every byte is looked at once however the lines end.
+// The first CR or LF at or after a position, or the end. The line ends of
+// 64 bytes are found at once, as a mask, so that a file of short lines
+// costs no call per line.
 class LineEnds {
  public:
-  explicit LineEnds(std::string_view bytes) : bytes_(bytes), nextCr_(find('\r', 0)), nextLf_(find('\n', 0)) {}
+  explicit LineEnds(std::string_view bytes)
+      : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
   std::size_t from(std::size_t at) {
-    if (nextCr_ < at) nextCr_ = find('\r', at);
-    if (nextLf_ < at) nextLf_ = find('\n', at);
-    return std::min(nextCr_, nextLf_);
+    while (at < size_) {
+      const std::size_t block = at & ~(kBlock - 1);
+      if (block != block_) load(block);
+      const std::uint64_t ahead = mask_ >> (at - block);
+      if (ahead != 0) return at + static_cast<std::size_t>(std::countr_zero(ahead));
+      at = block + kBlock;
+    }
+    return size_;
   }
 
  private:
-  std::size_t find(char c, std::size_t at) const {
-    if (at >= bytes_.size()) return bytes_.size();
-    const void* found = std::memchr(bytes_.data() + at, c, bytes_.size() - at);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data()) : bytes_.size();
+  static constexpr std::size_t kBlock = 64;
+  // The mask of the block at `block`: bit i for a CR or LF at block + i.
+  // The bytes of a block are read when it is first reached, and a line is
+  // only moved once its end has been found, so the mask stays true.
+  void load(std::size_t block) {
+    block_ = block;
+    const std::size_t count = std::min(kBlock, size_ - block);
+    std::array<std::uint8_t, kBlock> padded{};
+    const std::uint8_t* bytes = data_ + block;
+    if (count < kBlock) {
+      std::memcpy(padded.data(), bytes, count);
+      bytes = padded.data();
+    }
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    for (std::size_t k = 0; k < kBlock; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+      const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      mask |= std::uint64_t{static_cast<std::uint16_t>(found)} << k;
+    }
+#else
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      if (bytes[k] == kCr || bytes[k] == kLf) mask |= std::uint64_t{1} << k;
+    }
+#endif
+    // The padding is zero, never a line end.
+    mask_ = mask;
   }
-  std::string_view bytes_;
-  std::size_t nextCr_;
-  std::size_t nextLf_;
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t block_ = SIZE_MAX;  // no block yet
+  std::uint64_t mask_ = 0;
 };
 
 // Where the last space of the `length` bytes at `line` is; `length` when

@@ -3,6 +3,7 @@
 // store's limits and on the fixtures' dictionaries and list files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,15 +41,32 @@ Loaded loaded(const RubyStore& store) {
           store.overflowed(), testing::pairsOf(store), std::move(pool)};
 }
 
+// The file read from a stream, whose lines are stored in place where they
+// were read into the pool.
+std::unique_ptr<RubyStore> loadedFromStream(const std::string& file) {
+  auto store = std::make_unique<RubyStore>();
+  std::FILE* stream = testing::scratchStream();
+  EXPECT_NE(stream, nullptr);
+  if (!stream) return store;
+  EXPECT_EQ(std::fwrite(file.data(), 1, file.size(), stream), file.size());
+  std::rewind(stream);
+  loadDictionary(*store, stream, nullptr);
+  std::fclose(stream);
+  return store;
+}
+
 void expectSameLoad(const std::string& file, const std::string& name) {
-  auto quick = std::make_unique<RubyStore>();
-  loadDictionaryText(*quick, file);
   auto reference = std::make_unique<RubyStore>();
   loadDictionaryByteByByte(*reference, file);
-  const Loaded a = loaded(*quick);
   const Loaded b = loaded(*reference);
+  auto quick = std::make_unique<RubyStore>();
+  loadDictionaryText(*quick, file);
+  const Loaded a = loaded(*quick);
   EXPECT_TRUE(a == b) << name << ": newest " << a.newest << " vs " << b.newest << ", pool " << a.position << " vs "
                       << b.position;
+  const Loaded inPlace = loaded(*loadedFromStream(file));
+  EXPECT_TRUE(inPlace == b) << name << " from a stream: newest " << inPlace.newest << " vs " << b.newest << ", pool "
+                            << inPlace.position << " vs " << b.position;
 }
 
 TEST(QuickDictionaryLoad, MatchesTheByteByByteLoadOnGeneratedFiles) {
