@@ -20,52 +20,78 @@ bool passSpanAt(const text::TextView& text, Pos& at, std::uint8_t& b) {
 
 // The walk of findAnnotationIndexed over the parts it needs: kLearned and
 // kFixed say whether each part has nodes below its root, so that a walk of
-// one part alone is compiled without the other.
+// one part alone is compiled without the other. The learned part is walked
+// two bytes at a time, the dictionary part a byte at a time.
 template <bool kLearned, bool kFixed>
 std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
   std::optional<Match> best;
-  // j base bytes matched, the next one compared with the text at `at`: the
-  // steps of matchBaseAt, which are the same for every base.
-  Pos at = p;
-  std::uint8_t b = text.at(at);
-  if (!passSpanAt(text, at, b)) return best;
-  // j = 0: the empty base, at either root; a learned entry is newer than
-  // any of the dictionary.
-  std::int32_t entry = learned.newestAt(BaseIndex::kRoot);
-  if (entry < 0) entry = dictionary.newestAt(DictionaryIndex::kRoot);
-  if (entry >= floor && acceptsMatch(text, p, 0, settings)) best = Match{entry, 0, at - p};
-  const std::uint8_t first = b;
-  BaseIndex::Step learnedStep{BaseIndex::kNoNode, -1};
-  if constexpr (kLearned) learnedStep = learned.step(BaseIndex::kRoot, b);
-  DictionaryIndex::Node fixedNode = DictionaryIndex::kNoNode;
-  if constexpr (kFixed) fixedNode = dictionary.childAt(DictionaryIndex::kRoot, 0, first, b);
-  // No base holds a zero byte, so the walk ends at the end of the text.
-  for (Pos j = 1; learnedStep.node != BaseIndex::kNoNode || fixedNode != DictionaryIndex::kNoNode; ++j) {
-    ++at;
-    b = text.at(at);
-    if (!passSpanAt(text, at, b)) break;
-    // The bases of j bytes all match here with the same length, so they are
-    // all accepted or all turned down; the newest of them is the candidate.
-    // Whether they are accepted is asked only when there is one.
-    entry = learnedStep.newest;
-    if constexpr (kFixed) {
-      if (entry < 0 && fixedNode != DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
-    }
+  // The newest base of j bytes is `entry`, its match ending at `end` (after
+  // any span elements that follow it): the bases of j bytes all match with
+  // the same length, so they are all accepted or all turned down, and
+  // whether they are is asked only when there is a candidate.
+  const auto consider = [&](std::int32_t entry, Pos j, Pos end) {
     if (entry >= floor && (!best || entry > best->entry) && acceptsMatch(text, p, j, settings)) {
-      best = Match{entry, j, at - p - j};
+      best = Match{entry, j, end - p - j};
       // The annotation reads the entry's record next: it comes into the
       // cache while the walk goes on.
       __builtin_prefetch(&store.entry(entry));
     }
+  };
+  // The next base byte is compared with the text at `at`, which reads b:
+  // the steps of matchBaseAt, which are the same for every base.
+  Pos at = p;
+  std::uint8_t b = text.at(at);
+  if (!passSpanAt(text, at, b)) return best;
+  // The empty base, at either root; a learned entry is newer than any of
+  // the dictionary.
+  BaseIndex::Step node = learned.root();
+  std::int32_t entry = node.newest;
+  if (entry < 0) entry = dictionary.newestAt(DictionaryIndex::kRoot);
+  consider(entry, 0, at);
+  if constexpr (!kLearned) node.node = BaseIndex::kNoNode;
+  const std::uint8_t first = b;
+  DictionaryIndex::Node fixedNode = kFixed ? DictionaryIndex::kRoot : DictionaryIndex::kNoNode;
+  // j bytes matched; node is the learned node of them, fixedNode the
+  // dictionary's. No base holds a zero byte, so the walk ends at the end of
+  // the text.
+  for (Pos j = 0; node.node != BaseIndex::kNoNode || fixedNode != DictionaryIndex::kNoNode; j += 2) {
+    const std::uint8_t b1 = b;
+    ++at;
+    b = text.at(at);
+    if (!passSpanAt(text, at, b)) break;
+    // Bases of j + 1 bytes: half nodes of the learned part.
+    entry = -1;
     if constexpr (kLearned) {
-      if (learnedStep.node != BaseIndex::kNoNode) learnedStep = learned.step(learnedStep.node, b);
+      if (node.halves) entry = learned.newestAfter(node.node, b1);
     }
     if constexpr (kFixed) {
       if (fixedNode != DictionaryIndex::kNoNode) {
-        fixedNode = dictionary.childAt(fixedNode, static_cast<std::size_t>(j), first, b);
+        fixedNode = dictionary.childAt(fixedNode, static_cast<std::size_t>(j), first, b1);
+        if (entry < 0 && fixedNode != DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
       }
     }
+    consider(entry, j + 1, at);
+    if (node.node == BaseIndex::kNoNode && fixedNode == DictionaryIndex::kNoNode) break;
+    const std::uint8_t b2 = b;
+    ++at;
+    b = text.at(at);
+    if (!passSpanAt(text, at, b)) break;
+    // Bases of j + 2 bytes.
+    entry = -1;
+    if constexpr (kLearned) {
+      if (node.node != BaseIndex::kNoNode) {
+        node = learned.step(node.node, b1, b2);
+        entry = node.newest;
+      }
+    }
+    if constexpr (kFixed) {
+      if (fixedNode != DictionaryIndex::kNoNode) {
+        fixedNode = dictionary.childAt(fixedNode, static_cast<std::size_t>(j + 1), first, b2);
+        if (entry < 0 && fixedNode != DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
+      }
+    }
+    consider(entry, j + 2, at);
   }
   return best;
 }

@@ -5,6 +5,8 @@ namespace {
 
 constexpr int kInitialSlotBits = 10;
 
+std::uint8_t byteAt(std::string_view bytes, std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); }
+
 }  // namespace
 
 BaseIndex::BaseIndex(std::int32_t firstEntry)
@@ -13,13 +15,49 @@ BaseIndex::BaseIndex(std::int32_t firstEntry)
       mask_(slots_.size() - 1),
       shift_(64 - kInitialSlotBits) {}
 
+BaseIndex::Node BaseIndex::find(std::uint64_t key) const {
+  for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+    const std::uint64_t slot = slots_[at];
+    if (slot == 0) return kNoNode;
+    if ((slot & kKeyMask) == key) return nodeAt(at);
+  }
+}
+
+std::int32_t BaseIndex::newestWith(std::string_view bytes) const {
+  Node node = kRoot;
+  std::size_t k = 0;
+  for (; k + 2 <= bytes.size() && node != kNoNode; k += 2)
+    node = find(keyOf(node, byteAt(bytes, k), byteAt(bytes, k + 1)));
+  if (node == kNoNode) return -1;
+  if (k == bytes.size()) return newestAt(node);
+  const Node half = find(halfKeyOf(node, byteAt(bytes, k)));
+  return half == kNoNode ? -1 : newestAt(half);
+}
+
+std::int32_t BaseIndex::newestAt(Node node) const {
+  return entryOf(node == kRoot ? rootHeld_ : slots_[slotOf(node)] >> kHeldShift);
+}
+
 void BaseIndex::setNewest(Node node, std::int32_t entry) {
   if (node == kRoot) {
-    rootNewest_ = heldOf(entry);
+    rootHeld_ = heldOf(entry);
     return;
   }
   std::uint64_t& slot = slots_[slotOf(node)];
-  slot = (slot & kKeyMask) | (heldOf(entry) << kKeyBits);
+  slot = (slot & (kKeyMask | kHalvesBit)) | (heldOf(entry) << kHeldShift);
+}
+
+bool BaseIndex::hasHalves(Node node) const {
+  return node == kRoot ? rootHalves_ : (slots_[slotOf(node)] & kHalvesBit) != 0;
+}
+
+void BaseIndex::setHalves(Node node, bool halves) {
+  if (node == kRoot) {
+    rootHalves_ = halves;
+    return;
+  }
+  std::uint64_t& slot = slots_[slotOf(node)];
+  slot = halves ? slot | kHalvesBit : slot & ~kHalvesBit;
 }
 
 BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
@@ -29,23 +67,30 @@ BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
   return nodeAt(at);
 }
 
+BaseIndex::Node BaseIndex::findOrMake(Node& parent, std::uint64_t bytesKey) {
+  if (const Node node = find(parentKey(parent) | bytesKey); node != kNoNode) return node;
+  // At most half the slots in use, so that a probe for bytes no base has
+  // (how every walk ends) stops soon. Growing renumbers the nodes.
+  if ((created_.size() + 1) * 2 > slots_.size()) growSlots(parent);
+  const Node node = insert(parentKey(parent) | bytesKey);
+  created_.push_back(node);
+  return node;
+}
+
 void BaseIndex::push(std::string_view base) {
   const auto nodesBefore = static_cast<std::uint32_t>(created_.size());
   Node node = kRoot;
-  for (char c : base) {
-    const auto b = static_cast<std::uint8_t>(c);
-    Node next = child(node, b);
-    if (next == kNoNode) {
-      // At most half the slots in use, so that a probe for a byte no base
-      // has (how every walk ends) stops soon. Growing renumbers the nodes.
-      if ((created_.size() + 1) * 2 > slots_.size()) growSlots(node);
-      next = insert(keyOf(node, b));
-      created_.push_back(next);
-    }
-    node = next;
+  std::size_t k = 0;
+  for (; k + 2 <= base.size(); k += 2) node = findOrMake(node, keyOf(kNoNode, byteAt(base, k), byteAt(base, k + 1)));
+  bool gaveHalves = false;
+  if (k < base.size()) {
+    Node parent = node;
+    node = findOrMake(parent, halfKeyOf(kNoNode, byteAt(base, k)));
+    gaveHalves = !hasHalves(parent);
+    if (gaveHalves) setHalves(parent, true);
   }
   const std::int32_t entry = newest() + 1;
-  entries_.push_back(EntryRecord{node, newestAt(node), nodesBefore});
+  entries_.push_back(EntryRecord{node, newestAt(node), nodesBefore, gaveHalves});
   setNewest(node, entry);
 }
 
@@ -53,6 +98,9 @@ void BaseIndex::pop() {
   const EntryRecord entry = entries_.back();
   entries_.pop_back();
   setNewest(entry.node, entry.older);
+  // The half node that first gave its parent half children was the entry's
+  // own, made last.
+  if (entry.gaveHalves) setHalves(parentOf(slots_[slotOf(entry.node)]), false);
   while (created_.size() > entry.nodesBefore) {
     slots_[slotOf(created_.back())] = 0;
     created_.pop_back();
@@ -70,9 +118,7 @@ void BaseIndex::growSlots(Node& parent) {
   renumbered[kRoot] = kRoot;
   for (Node& node : created_) {
     const std::uint64_t slot = old[slotOf(node)];
-    const auto parent = static_cast<Node>((slot & kKeyMask) >> 8);
-    const auto b = static_cast<std::uint8_t>(slot);
-    const Node moved = insert((slot & ~kKeyMask) | keyOf(renumbered[parent], b));
+    const Node moved = insert((slot & ~kParentBits) | parentKey(renumbered[parentOf(slot)]));
     renumbered[node] = moved;
     node = moved;
   }

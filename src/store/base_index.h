@@ -1,8 +1,9 @@
-// An index over the bases of the ruby table: a trie of their bytes in which
-// every node knows the newest entry whose base ends there. Entries come and
-// go at the newest end only, as in the table, so the index is a stack too:
-// removing the newest entry also removes the nodes that adding it made, and
-// leaves the index exactly as it was before that entry came.
+// An index over the bases of the ruby table: a trie of their bytes, taken
+// two at a time, in which every node knows the newest entry whose base ends
+// there. Entries come and go at the newest end only, as in the table, so the
+// index is a stack too: removing the newest entry also removes the nodes
+// that adding it made, and leaves the index exactly as it was before that
+// entry came.
 #pragma once
 
 #include <cstddef>
@@ -14,53 +15,64 @@ namespace kanaro::store {
 
 class BaseIndex {
  public:
+  // A node stands for an even number of bytes of a base, two more than its
+  // parent; a base of odd length ends at a half node, which stands for one
+  // byte more than its parent and has no children.
   using Node = std::uint32_t;
   static constexpr Node kNoNode = 0;
   // The node of the empty base; every walk starts here.
   static constexpr Node kRoot = 1;
-  // Each node but the root stands for one byte of an indexed base, so this
-  // bounds the bytes of all bases.
-  static constexpr std::size_t kMaxNodes = std::size_t{1} << 24;
+  // Nodes there may be. A base of n bytes makes at most (n + 1) / 2 of them,
+  // so bases that lie apart in a pool, each with its zero byte, need at
+  // most one per two bytes of the pool.
+  static constexpr std::size_t kMaxNodes = std::size_t{1} << 22;
+  // Entries there may be.
+  static constexpr std::size_t kMaxEntries = (std::size_t{1} << 22) - 1;
 
   // Entries are numbered from firstEntry on: the older ones are in another
   // index.
   explicit BaseIndex(std::int32_t firstEntry = 0);
 
-  // The node for the bytes of `node` followed by b; kNoNode when no indexed
-  // base begins with them. Costs one hash probe, rarely more.
-  Node child(Node node, std::uint8_t b) const {
-    const std::uint64_t key = keyOf(node, b);
-    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
-      const std::uint64_t slot = slots_[at];
-      if (slot == 0) return kNoNode;
-      if ((slot & kKeyMask) == key) return nodeAt(at);
-    }
-  }
-  // child() and newestAt() of the child at once, for a walk.
+  // A step of a walk: the child, the newest entry whose base is exactly its
+  // bytes (-1 when none is), and whether it has half children.
   struct Step {
     Node node;
     std::int32_t newest;
+    bool halves;
   };
-  Step step(Node node, std::uint8_t b) const {
-    const std::uint64_t key = keyOf(node, b);
+  // The node for the bytes of `node` followed by b1 b2; kNoNode when no
+  // indexed base begins with them. Costs one hash probe, rarely more.
+  Step step(Node node, std::uint8_t b1, std::uint8_t b2) const {
+    const Step none{kNoNode, -1, false};
+    const std::uint64_t key = keyOf(node, b1, b2);
     for (std::size_t at = home(key);; at = (at + 1) & mask_) {
       const std::uint64_t slot = slots_[at];
-      if (slot == 0) return {kNoNode, -1};
-      if ((slot & kKeyMask) == key) return {nodeAt(at), entryOf(slot >> kKeyBits)};
+      if (slot == 0) return none;
+      if ((slot & kKeyMask) == key) return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0};
     }
   }
-  // The newest indexed entry whose base is exactly the bytes of `node`;
-  // -1 when none is. For a node child() just gave, its slot is in the cache.
-  std::int32_t newestAt(Node node) const {
-    return entryOf(node == kRoot ? rootNewest_ : slots_[slotOf(node)] >> kKeyBits);
+  // The newest entry whose base is the bytes of `node` followed by b;
+  // -1 when none is. Worth asking only where the node has half children.
+  std::int32_t newestAfter(Node node, std::uint8_t b) const {
+    const std::uint64_t key = halfKeyOf(node, b);
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) return -1;
+      if ((slot & kKeyMask) == key) return entryOf(slot >> kHeldShift);
+    }
   }
+  // The root's newest entry (that of the empty base) and whether it has
+  // half children; its other steps are those of any node.
+  Step root() const { return {kRoot, entryOf(rootHeld_), rootHalves_}; }
+
+  // The newest indexed entry whose base is exactly `bytes`; -1 when none is.
+  std::int32_t newestWith(std::string_view bytes) const;
 
   // Entries firstEntry to newest() are indexed; firstEntry - 1 when none is.
   std::int32_t newest() const { return firstEntry_ + static_cast<std::int32_t>(entries_.size()) - 1; }
-  // Adds entry newest() + 1 with its base. Costs one step per byte of it.
-  // REQUIRES: the bases of all indexed entries together stay below
-  // kMaxNodes - 2 bytes, and fewer than kMaxNodes entries are indexed.
-  // Example: push("漢字") after push("漢") adds the nodes of 字's two bytes.
+  // Adds entry newest() + 1 with its base. Costs one step per two bytes of
+  // it. REQUIRES: fewer than kMaxNodes nodes, kMaxEntries entries.
+  // Example: push("漢字") after push("漢") adds the node of 字's two bytes.
   void push(std::string_view base);
   // Removes the newest entry and the nodes that only it needed.
   // REQUIRES: an entry is indexed.
@@ -80,17 +92,30 @@ class BaseIndex {
     Node node;                  // where its base ends
     std::int32_t older;         // the entry that node held before, -1 when none
     std::uint32_t nodesBefore;  // nodes created before it
+    bool gaveHalves;            // it gave its parent node its first half child
   };
 
   // A node is its slot: node numbers are slot positions from kFirstSlotNode
-  // on. A slot holds its node's key (parent and byte, as keyOf gives them)
-  // in the low kKeyBits bits and the newest entry whose base ends there
-  // above them, counted from 1 (0 for none): the walk reads both at once.
+  // on. A slot holds its node's key in the low kKeyBits bits: the parent,
+  // the half mark and the node's one or two bytes (as keyOf and halfKeyOf
+  // give them); above it whether the node has half children, and above
+  // that the newest entry whose base ends there, counted from 1 (0 for
+  // none): a walk step reads all at once.
   static constexpr Node kFirstSlotNode = 2;
-  static constexpr int kKeyBits = 40;
+  static constexpr int kParentShift = 17;
+  static constexpr int kKeyBits = kParentShift + 24;
   static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
-  // Never zero, since the root's number is not: a zero slot is empty.
-  static std::uint64_t keyOf(Node parent, std::uint8_t b) { return (std::uint64_t{parent} << 8) | b; }
+  static constexpr std::uint64_t kHalfMark = std::uint64_t{1} << 16;
+  static constexpr std::uint64_t kHalvesBit = std::uint64_t{1} << kKeyBits;
+  static constexpr int kHeldShift = kKeyBits + 1;
+  static constexpr std::uint64_t kParentBits = kKeyMask & ~((std::uint64_t{1} << kParentShift) - 1);
+  static std::uint64_t parentKey(Node parent) { return std::uint64_t{parent} << kParentShift; }
+  // Never zero, since no parent's number is: a zero slot is empty.
+  static std::uint64_t keyOf(Node parent, std::uint8_t b1, std::uint8_t b2) {
+    return parentKey(parent) | (std::uint64_t{b1} << 8) | b2;
+  }
+  static std::uint64_t halfKeyOf(Node parent, std::uint8_t b) { return parentKey(parent) | kHalfMark | b; }
+  static Node parentOf(std::uint64_t slot) { return static_cast<Node>((slot & kKeyMask) >> kParentShift); }
   static Node nodeAt(std::size_t slot) { return static_cast<Node>(slot + kFirstSlotNode); }
   static std::size_t slotOf(Node node) { return node - kFirstSlotNode; }
   std::size_t home(std::uint64_t key) const {
@@ -102,13 +127,23 @@ class BaseIndex {
   std::uint64_t heldOf(std::int32_t entry) const {
     return entry < 0 ? 0 : static_cast<std::uint64_t>(entry - firstEntry_ + 1);
   }
+  // The node of `key`, kNoNode when there is none.
+  Node find(std::uint64_t key) const;
+  // The child of `parent` whose key without the parent is `bytesKey`, made
+  // when there is none; `parent` is renumbered when the slots grow.
+  Node findOrMake(Node& parent, std::uint64_t bytesKey);
+  std::int32_t newestAt(Node node) const;
   void setNewest(Node node, std::int32_t entry);
+  // Sets or clears the mark of a node that has half children.
+  void setHalves(Node node, bool halves);
+  bool hasHalves(Node node) const;
   Node insert(std::uint64_t slot);
   // Doubles the slots; `parent`, a node in use, gets its new number.
   void growSlots(Node& parent);
 
   std::int32_t firstEntry_;
-  std::uint64_t rootNewest_ = 0;  // as a slot holds it
+  std::uint64_t rootHeld_ = 0;  // as a slot holds it
+  bool rootHalves_ = false;
   std::vector<EntryRecord> entries_;
   // Open addressing with linear probing. Nodes are only ever removed newest
   // first, and the slots are always filled in the order the nodes were

@@ -8,8 +8,9 @@
 
 namespace kanaro::store {
 
-// Kept bases never overlap in the pool, so their bytes fit in the index.
-static_assert(StringPool::kStorage + 2 <= BaseIndex::kMaxNodes);
+// Kept bases never overlap in the pool, so their nodes fit in the index.
+static_assert(StringPool::kStorage / 2 + 2 <= BaseIndex::kMaxNodes);
+static_assert(RubyStore::kLastSlot + 2 <= BaseIndex::kMaxEntries);
 
 // One slot more than the table holds: the scratch slot for an entry begun
 // while the table is full.

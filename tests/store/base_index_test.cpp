@@ -17,29 +17,24 @@ namespace {
 
 using testing::sj;
 
-// The node of `bytes`, walked from the root; kNoNode when the walk leaves
-// the trie.
-BaseIndex::Node nodeOf(const BaseIndex& index, const std::string& bytes) {
-  BaseIndex::Node node = BaseIndex::kRoot;
-  for (char c : bytes) {
-    node = index.child(node, static_cast<std::uint8_t>(c));
-    if (node == BaseIndex::kNoNode) break;
+// Whether a walk asks for half nodes after the bytes of `prefix`, an even
+// number of them; false when no base begins with them.
+bool halvesAfter(const BaseIndex& index, const std::string& prefix) {
+  BaseIndex::Step at = index.root();
+  for (std::size_t k = 0; k + 2 <= prefix.size(); k += 2) {
+    at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
+    if (at.node == BaseIndex::kNoNode) return false;
   }
-  return node;
-}
-
-// The newest entry whose base is `bytes`; -1 when there is none.
-std::int32_t newestWith(const BaseIndex& index, const std::string& bytes) {
-  const BaseIndex::Node node = nodeOf(index, bytes);
-  return node == BaseIndex::kNoNode ? -1 : index.newestAt(node);
+  return at.halves;
 }
 
 TEST(BaseIndex, StartsWithTheRootAlone) {
   const BaseIndex index;
   EXPECT_EQ(index.newest(), -1);
   EXPECT_EQ(index.nodeCount(), 1u);
-  EXPECT_EQ(index.newestAt(BaseIndex::kRoot), -1);
-  EXPECT_EQ(index.child(BaseIndex::kRoot, 0x8A), BaseIndex::kNoNode);
+  EXPECT_EQ(index.root().newest, -1);
+  EXPECT_FALSE(index.root().halves);
+  EXPECT_EQ(index.step(BaseIndex::kRoot, 0x8A, 0xBF).node, BaseIndex::kNoNode);
 }
 
 TEST(BaseIndex, EachNodeHoldsTheNewestEntryOfItsBase) {
@@ -49,14 +44,44 @@ TEST(BaseIndex, EachNodeHoldsTheNewestEntryOfItsBase) {
   index.push(sj("漢字"));  // 2
   index.push("");          // 3
   EXPECT_EQ(index.newest(), 3);
-  EXPECT_EQ(newestWith(index, sj("漢字")), 2);
-  EXPECT_EQ(newestWith(index, sj("漢")), 1);
-  EXPECT_EQ(newestWith(index, ""), 3);
-  // A prefix that no base ends at is a node without an entry.
-  EXPECT_EQ(newestWith(index, sj("漢").substr(0, 1)), -1);
-  EXPECT_EQ(nodeOf(index, sj("漢字本")), BaseIndex::kNoNode);
-  // The root, 漢's two bytes and 字's two.
-  EXPECT_EQ(index.nodeCount(), 5u);
+  EXPECT_EQ(index.newestWith(sj("漢字")), 2);
+  EXPECT_EQ(index.newestWith(sj("漢")), 1);
+  EXPECT_EQ(index.newestWith(""), 3);
+  EXPECT_EQ(index.root().newest, 3);
+  // Bytes that no base ends with, and bytes that no base begins with.
+  EXPECT_EQ(index.newestWith(sj("漢").substr(0, 1)), -1);
+  EXPECT_EQ(index.newestWith(sj("漢字本")), -1);
+  // The root, 漢 and 字.
+  EXPECT_EQ(index.nodeCount(), 3u);
+}
+
+// A base of odd length ends at a half node: its parent is marked, so that a
+// walk asks for the half node only there.
+TEST(BaseIndex, BasesOfOddLengthEndAtHalfNodes) {
+  BaseIndex index;
+  index.push("abc");  // 0
+  index.push("a");    // 1
+  index.push("ab");   // 2
+  EXPECT_EQ(index.newestWith("abc"), 0);
+  EXPECT_EQ(index.newestWith("a"), 1);
+  EXPECT_EQ(index.newestWith("ab"), 2);
+  EXPECT_EQ(index.newestWith("abcd"), -1);
+  EXPECT_TRUE(index.root().halves);
+  EXPECT_EQ(index.newestAfter(BaseIndex::kRoot, 'a'), 1);
+  EXPECT_EQ(index.newestAfter(BaseIndex::kRoot, 'b'), -1);
+  const BaseIndex::Step ab = index.step(BaseIndex::kRoot, 'a', 'b');
+  EXPECT_EQ(ab.newest, 2);
+  EXPECT_TRUE(ab.halves);
+  EXPECT_EQ(index.newestAfter(ab.node, 'c'), 0);
+  // The root, ab, the half nodes a and abc.
+  EXPECT_EQ(index.nodeCount(), 4u);
+  index.pop();
+  index.pop();
+  EXPECT_FALSE(index.root().halves) << "the half node a went with its entry";
+  EXPECT_TRUE(index.step(BaseIndex::kRoot, 'a', 'b').halves);
+  index.pop();
+  EXPECT_EQ(index.step(BaseIndex::kRoot, 'a', 'b').node, BaseIndex::kNoNode);
+  EXPECT_EQ(index.nodeCount(), 1u);
 }
 
 TEST(BaseIndex, PopGivesBackTheOlderEntryAndTheNodesOfTheNewest) {
@@ -65,15 +90,15 @@ TEST(BaseIndex, PopGivesBackTheOlderEntryAndTheNodesOfTheNewest) {
   index.push(sj("漢字語"));
   index.push(sj("漢字"));
   index.pop();
-  EXPECT_EQ(newestWith(index, sj("漢字")), 0);
-  EXPECT_EQ(newestWith(index, sj("漢字語")), 1);
+  EXPECT_EQ(index.newestWith(sj("漢字")), 0);
+  EXPECT_EQ(index.newestWith(sj("漢字語")), 1);
   index.pop();
-  EXPECT_EQ(nodeOf(index, sj("漢字語")), BaseIndex::kNoNode);
-  EXPECT_EQ(index.nodeCount(), 5u);
+  EXPECT_EQ(index.newestWith(sj("漢字語")), -1);
+  EXPECT_EQ(index.nodeCount(), 3u);
   index.pop();
   EXPECT_EQ(index.newest(), -1);
   EXPECT_EQ(index.nodeCount(), 1u);
-  EXPECT_EQ(index.child(BaseIndex::kRoot, sj("漢")[0]), BaseIndex::kNoNode);
+  EXPECT_EQ(index.step(BaseIndex::kRoot, sj("漢")[0], sj("漢")[1]).node, BaseIndex::kNoNode);
 }
 
 TEST(BaseIndex, PopAboveKeepsTheEntriesUpToTheIndex) {
@@ -81,9 +106,11 @@ TEST(BaseIndex, PopAboveKeepsTheEntriesUpToTheIndex) {
   for (const char* base : {"a", "ab", "abc", "b"}) index.push(base);
   index.popAbove(1);
   EXPECT_EQ(index.newest(), 1);
-  EXPECT_EQ(newestWith(index, "ab"), 1);
-  EXPECT_EQ(nodeOf(index, "abc"), BaseIndex::kNoNode);
-  EXPECT_EQ(nodeOf(index, "b"), BaseIndex::kNoNode);
+  EXPECT_EQ(index.newestWith("ab"), 1);
+  EXPECT_EQ(index.newestWith("abc"), -1);
+  EXPECT_EQ(index.newestWith("b"), -1);
+  // The root, the half node a and ab.
+  EXPECT_EQ(index.nodeCount(), 3u);
   index.popAbove(5);
   EXPECT_EQ(index.newest(), 1);
   index.popAbove(-1);
@@ -98,16 +125,17 @@ TEST(BaseIndex, NumbersEntriesFromTheFirstGiven) {
   index.push("a");
   index.push("ab");
   EXPECT_EQ(index.newest(), 6);
-  EXPECT_EQ(newestWith(index, "a"), 5);
-  EXPECT_EQ(newestWith(index, "ab"), 6);
+  EXPECT_EQ(index.newestWith("a"), 5);
+  EXPECT_EQ(index.newestWith("ab"), 6);
   index.popAbove(-1);  // pops its own entries only
   EXPECT_EQ(index.newest(), 4);
   EXPECT_EQ(index.nodeCount(), 1u);
 }
 
-// Random pushes and pops against a plain list of the bases: the slots grow
-// several times and nodes are taken out of full probe runs, and every base
-// of the list, and every base popped, must still be found as it should.
+// Random pushes and pops against a plain list of the bases, of odd and even
+// lengths: the slots grow several times and nodes are taken out of full
+// probe runs, and every base of the list, and every base popped, must still
+// be found as it should.
 TEST(BaseIndex, StaysRightThroughGrowthAndPops) {
   std::mt19937 rng(7);
   const std::string alphabet = "ab\x8A\xBF\x01\xFF";
@@ -131,9 +159,16 @@ TEST(BaseIndex, StaysRightThroughGrowthAndPops) {
     ASSERT_EQ(index.newest(), static_cast<std::int32_t>(bases.size()) - 1);
     std::map<std::string, std::int32_t> newest;
     for (std::size_t i = 0; i < bases.size(); ++i) newest[bases[i]] = static_cast<std::int32_t>(i);
+    std::set<std::string> withHalves;
+    for (const std::string& base : bases) {
+      if (base.size() % 2 == 1) withHalves.insert(base.substr(0, base.size() - 1));
+    }
     for (const std::string& base : everSeen) {
       const auto it = newest.find(base);
-      ASSERT_EQ(newestWith(index, base), it == newest.end() ? -1 : it->second) << "step " << step;
+      ASSERT_EQ(index.newestWith(base), it == newest.end() ? -1 : it->second) << "step " << step;
+      if (base.size() % 2 == 0) continue;
+      const std::string prefix = base.substr(0, base.size() - 1);
+      ASSERT_EQ(halvesAfter(index, prefix), withHalves.count(prefix) == 1) << "step " << step;
     }
   }
   index.popAbove(-1);

@@ -272,14 +272,11 @@ TEST(RubyStore, OverflowIsReportedOnceAnEntryBeganWhileTheTableWasFull) {
 // The newest entry with `base` in the store's index: the learned part's
 // when it holds one, the dictionary part's otherwise; -1 when neither does.
 std::int32_t indexedNewest(const RubyStore& s, const std::string& base) {
-  BaseIndex::Node learned = BaseIndex::kRoot;
   DictionaryIndex::Node fixed = DictionaryIndex::kRoot;
   for (char c : base) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (learned != BaseIndex::kNoNode) learned = s.baseIndex().child(learned, b);
-    if (fixed != DictionaryIndex::kNoNode) fixed = s.dictionaryIndex().child(fixed, b);
+    if (fixed != DictionaryIndex::kNoNode) fixed = s.dictionaryIndex().child(fixed, static_cast<std::uint8_t>(c));
   }
-  const std::int32_t newest = learned == BaseIndex::kNoNode ? -1 : s.baseIndex().newestAt(learned);
+  const std::int32_t newest = s.baseIndex().newestWith(base);
   if (newest >= 0) return newest;
   return fixed == DictionaryIndex::kNoNode ? -1 : s.dictionaryIndex().newestAt(fixed);
 }
@@ -304,7 +301,8 @@ TEST(RubyStoreIndex, FollowsLearnDropAndForgetWithoutDictionary) {
   expectIndexInStep(*s);
   learnAndDrop(*s, "abcd", "3");
   expectIndexInStep(*s);
-  EXPECT_EQ(s->baseIndex().nodeCount(), 4u) << "no node is left for the dropped base";
+  // The root, ab and the half node abc.
+  EXPECT_EQ(s->baseIndex().nodeCount(), 3u) << "no node is left for the dropped base";
   s->forgetLearned();  // the entries stay; the search floor rises
   learn(*s, "ab", "4");
   expectIndexInStep(*s);
