@@ -200,6 +200,15 @@ class ScanPlan {
       if (high >= 0) stops_ = StopValues(stops, lead, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
       break;
     }
+    // The two-byte characters that are copied whatever follows them.
+    for (int b = 0; b < 256; ++b) {
+      const auto lead = static_cast<std::uint8_t>(b);
+      if (first_[lead] != First::copy2 && first_[lead] != First::byTrail) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const std::size_t pair = pairIndex(lead, static_cast<std::uint8_t>(trail));
+        if (first_[lead] == First::copy2 || !taken_[pair]) copiedPairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      }
+    }
   }
 
   // Bytes of the character at q when it is copied as it stands (1 or 2,
@@ -235,8 +244,13 @@ class ScanPlan {
   // past it when a lead byte ends the text. Judges every character.
   Pos runEndByCharacter(const text::TextView& text, Pos from) const {
     const Pos size = text.size();
+    const std::uint8_t* data = text.data();
     Pos q = from;
     while (q < size) {
+      // Two-byte characters that are copied as they stand, told by one
+      // look at both bytes; the rest one by one.
+      while (q + 1 < size && copiesPair(data[q], data[q + 1])) q += 2;
+      if (q >= size) break;
       const Pos n = plainLength(text, q);
       if (n == 0) break;
       q += n;
@@ -334,12 +348,19 @@ class ScanPlan {
     return false;
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
+  bool copiesPair(std::uint8_t lead, std::uint8_t trail) const {
+    const std::size_t pair = pairIndex(lead, trail);
+    return (copiedPairs_[pair >> 6] >> (pair & 63)) & 1;
+  }
 
   const ConverterSettings& settings_;
   const store::BaseHeads* heads_;
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
   std::bitset<65536> taken_;
+  // Two-byte characters that plainLength gives 2 for by their bytes alone:
+  // those of copy2 first bytes, and those of byTrail ones not taken.
+  std::array<std::uint64_t, 65536 / 64> copiedPairs_{};
   std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
   std::array<std::uint8_t, 256> stepCountByFirst_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
