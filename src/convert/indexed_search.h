@@ -13,8 +13,9 @@ namespace kanaro::convert {
 // over as matchBaseAt does) and is accepted. Walks the index along the text
 // once, every base that matches at p being a path from its root; each node
 // passed holds the newest entry with the base of its depth, so the walk
-// costs one step per byte of the longest base that begins to match, however
-// many entries the table holds. Builds the store's index at its first call.
+// costs a step per byte (per two bytes in the learned part) of the longest
+// base that begins to match, however many entries the table holds. Builds
+// the store's index at its first call.
 // REQUIRES: no entry is being built, as is so wherever the scan searches:
 // the index holds a ruby's own entry from keepEntry on, where the
 // reference would see it from beginEntry on.
