@@ -17,7 +17,8 @@ namespace kanaro::store {
 
 class BaseHeads {
  public:
-  // Sets the heads of `fixedBases`, which stay.
+  // Sets the heads of `fixedBases`, which stay. Only the first four bytes
+  // of a base count, so a base may be given by those alone.
   explicit BaseHeads(std::span<const std::string_view> fixedBases = {});
 
   // False only when no base of at least two bytes begins with b0 b1.
