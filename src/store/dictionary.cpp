@@ -41,7 +41,7 @@ bool splitLine(RubyStore& store, std::size_t start, std::size_t end, RubyEntry& 
   while (lastSpace > start && pool.byteAt(lastSpace - 1) != ' ') --lastSpace;
   if (lastSpace == start) return false;
   --lastSpace;
-  entry.reading = lastSpace + 1;
+  entry.reading = static_cast<PoolOffset>(lastSpace + 1);
   std::size_t firstSpace = lastSpace;
   while (firstSpace > start && pool.byteAt(firstSpace - 1) == ' ') --firstSpace;
   pool.storeAt(firstSpace, 0);
@@ -69,7 +69,7 @@ void loadLines(RubyStore& store, ByteReader& in, bool lineStart) {
 
     // A line stored beyond the pool's storage is never kept, so it is
     // not split either.
-    RubyEntry split{start, start};
+    RubyEntry split;
     if (end >= StringPool::kStorage || !splitLine(store, start, end, split)) {
       store.dropLastEntry();
     } else {

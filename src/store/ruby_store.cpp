@@ -8,6 +8,8 @@
 
 namespace kanaro::store {
 
+static_assert(StringPool::kStorage <= UINT32_MAX, "pool offsets are 32 bits");
+
 // Kept bases never overlap in the pool, so their nodes fit in the index.
 static_assert(StringPool::kStorage / 2 + 2 <= BaseIndex::kMaxNodes);
 static_assert(RubyStore::kLastSlot + 2 <= BaseIndex::kMaxEntries);
@@ -24,13 +26,14 @@ void RubyStore::beginEntry() {
     building_ = Building::scratch;
     beganWhileFull_ = true;
   }
-  const auto start = static_cast<PoolOffset>(pool_.position());
+  const auto start = static_cast<PoolOffset>(std::min(pool_.position(), StringPool::kStorage));
   current() = RubyEntry{start, start};
 }
 
 void RubyStore::endBase() {
   pool_.captureByte(0);
-  current().reading = static_cast<PoolOffset>(pool_.position());
+  // A reading that begins beyond the storage holds nothing, wherever it begins.
+  current().reading = static_cast<PoolOffset>(std::min(pool_.position(), StringPool::kStorage));
 }
 
 void RubyStore::extendReading(std::string_view bytes) {

@@ -95,7 +95,8 @@ class RubyStore {
     pool_.captureBytes(line, length);
     pool_.captureByte(0);
     pool_.storeAt(start + baseEnd, 0);
-    entries_[static_cast<std::size_t>(++newest_)] = RubyEntry{start, start + readingStart};
+    entries_[static_cast<std::size_t>(++newest_)] =
+        RubyEntry{static_cast<PoolOffset>(start), static_cast<PoolOffset>(start + readingStart)};
     if (index_) index_->push(base(newest_));
   }
 

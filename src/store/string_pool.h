@@ -16,7 +16,9 @@
 
 namespace kanaro::store {
 
-using PoolOffset = std::size_t;
+// Where an entry's text lies in the pool: within its storage, or the end of
+// the storage for text that lies beyond it.
+using PoolOffset = std::uint32_t;
 
 class StringPool {
  public:
