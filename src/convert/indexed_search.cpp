@@ -72,6 +72,10 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
       }
     }
     consider(entry, j + 1, at);
+    // A learned node without children of two bytes more ends its part of the walk.
+    if constexpr (kLearned) {
+      if (!node.full) node.node = BaseIndex::kNoNode;
+    }
     if (node.node == BaseIndex::kNoNode && fixedNode == DictionaryIndex::kNoNode) break;
     const std::uint8_t b2 = b;
     ++at;

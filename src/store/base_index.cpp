@@ -44,20 +44,16 @@ void BaseIndex::setNewest(Node node, std::int32_t entry) {
     return;
   }
   std::uint64_t& slot = slots_[slotOf(node)];
-  slot = (slot & (kKeyMask | kHalvesBit)) | (heldOf(entry) << kHeldShift);
+  slot = (slot & (kKeyMask | kMarkBits)) | (heldOf(entry) << kHeldShift);
 }
 
-bool BaseIndex::hasHalves(Node node) const {
-  return node == kRoot ? rootHalves_ : (slots_[slotOf(node)] & kHalvesBit) != 0;
+bool BaseIndex::hasMark(Node node, std::uint64_t mark) const {
+  return ((node == kRoot ? rootMarks_ : slots_[slotOf(node)]) & mark) != 0;
 }
 
-void BaseIndex::setHalves(Node node, bool halves) {
-  if (node == kRoot) {
-    rootHalves_ = halves;
-    return;
-  }
-  std::uint64_t& slot = slots_[slotOf(node)];
-  slot = halves ? slot | kHalvesBit : slot & ~kHalvesBit;
+void BaseIndex::setMark(Node node, std::uint64_t mark, bool on) {
+  std::uint64_t& slot = node == kRoot ? rootMarks_ : slots_[slotOf(node)];
+  slot = on ? slot | mark : slot & ~mark;
 }
 
 BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
@@ -67,12 +63,19 @@ BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
   return nodeAt(at);
 }
 
-BaseIndex::Node BaseIndex::findOrMake(Node& parent, std::uint64_t bytesKey) {
+BaseIndex::Node BaseIndex::findOrMake(Node& parent, std::uint64_t bytesKey, std::size_t nodesBefore,
+                                      bool& markedParent) {
   if (const Node node = find(parentKey(parent) | bytesKey); node != kNoNode) return node;
   // At most half the slots in use, so that a probe for bytes no base has
-  // (how every walk ends) stops soon. Growing renumbers the nodes.
+  // stops soon. Growing renumbers the nodes.
   if ((created_.size() + 1) * 2 > slots_.size()) growSlots(parent);
   const Node node = insert(parentKey(parent) | bytesKey);
+  const std::uint64_t mark = (bytesKey & kHalfMark) != 0 ? kHalvesBit : kFullBit;
+  if (!hasMark(parent, mark)) {
+    setMark(parent, mark, true);
+    // Only the first node made may have a parent older than the entry.
+    if (created_.size() == nodesBefore) markedParent = true;
+  }
   created_.push_back(node);
   return node;
 }
@@ -80,17 +83,17 @@ BaseIndex::Node BaseIndex::findOrMake(Node& parent, std::uint64_t bytesKey) {
 void BaseIndex::push(std::string_view base) {
   const auto nodesBefore = static_cast<std::uint32_t>(created_.size());
   Node node = kRoot;
+  bool markedParent = false;
   std::size_t k = 0;
-  for (; k + 2 <= base.size(); k += 2) node = findOrMake(node, keyOf(kNoNode, byteAt(base, k), byteAt(base, k + 1)));
-  bool gaveHalves = false;
+  for (; k + 2 <= base.size(); k += 2) {
+    node = findOrMake(node, keyOf(kNoNode, byteAt(base, k), byteAt(base, k + 1)), nodesBefore, markedParent);
+  }
   if (k < base.size()) {
     Node parent = node;
-    node = findOrMake(parent, halfKeyOf(kNoNode, byteAt(base, k)));
-    gaveHalves = !hasHalves(parent);
-    if (gaveHalves) setHalves(parent, true);
+    node = findOrMake(parent, halfKeyOf(kNoNode, byteAt(base, k)), nodesBefore, markedParent);
   }
   const std::int32_t entry = newest() + 1;
-  entries_.push_back(EntryRecord{node, newestAt(node), nodesBefore, gaveHalves});
+  entries_.push_back(EntryRecord{node, newestAt(node), nodesBefore, markedParent});
   setNewest(node, entry);
 }
 
@@ -98,9 +101,11 @@ void BaseIndex::pop() {
   const EntryRecord entry = entries_.back();
   entries_.pop_back();
   setNewest(entry.node, entry.older);
-  // The half node that first gave its parent half children was the entry's
-  // own, made last.
-  if (entry.gaveHalves) setHalves(parentOf(slots_[slotOf(entry.node)]), false);
+  // The first node the entry made was its parent's first child of its kind.
+  if (entry.markedParent) {
+    const std::uint64_t first = slots_[slotOf(created_[entry.nodesBefore])];
+    setMark(parentOf(first), (first & kHalfMark) != 0 ? kHalvesBit : kFullBit, false);
+  }
   while (created_.size() > entry.nodesBefore) {
     slots_[slotOf(created_.back())] = 0;
     created_.pop_back();

@@ -27,28 +27,32 @@ class BaseIndex {
   // most one per two bytes of the pool.
   static constexpr std::size_t kMaxNodes = std::size_t{1} << 22;
   // Entries there may be.
-  static constexpr std::size_t kMaxEntries = (std::size_t{1} << 22) - 1;
+  static constexpr std::size_t kMaxEntries = (std::size_t{1} << 21) - 1;
 
   // Entries are numbered from firstEntry on: the older ones are in another
   // index.
   explicit BaseIndex(std::int32_t firstEntry = 0);
 
   // A step of a walk: the child, the newest entry whose base is exactly its
-  // bytes (-1 when none is), and whether it has half children.
+  // bytes (-1 when none is), and whether it has half children and children
+  // of two bytes more, so that a walk asks for those only where there are.
   struct Step {
     Node node;
     std::int32_t newest;
     bool halves;
+    bool full;
   };
   // The node for the bytes of `node` followed by b1 b2; kNoNode when no
   // indexed base begins with them. Costs one hash probe, rarely more.
   Step step(Node node, std::uint8_t b1, std::uint8_t b2) const {
-    const Step none{kNoNode, -1, false};
+    const Step none{kNoNode, -1, false, false};
     const std::uint64_t key = keyOf(node, b1, b2);
     for (std::size_t at = home(key);; at = (at + 1) & mask_) {
       const std::uint64_t slot = slots_[at];
       if (slot == 0) return none;
-      if ((slot & kKeyMask) == key) return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0};
+      if ((slot & kKeyMask) == key) {
+        return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
+      }
     }
   }
   // The newest entry whose base is the bytes of `node` followed by b;
@@ -61,9 +65,11 @@ class BaseIndex {
       if ((slot & kKeyMask) == key) return entryOf(slot >> kHeldShift);
     }
   }
-  // The root's newest entry (that of the empty base) and whether it has
-  // half children; its other steps are those of any node.
-  Step root() const { return {kRoot, entryOf(rootHeld_), rootHalves_}; }
+  // The root's newest entry (that of the empty base) and its children, as
+  // a step gives them for any node.
+  Step root() const {
+    return {kRoot, entryOf(rootHeld_), (rootMarks_ & kHalvesBit) != 0, (rootMarks_ & kFullBit) != 0};
+  }
 
   // The newest indexed entry whose base is exactly `bytes`; -1 when none is.
   std::int32_t newestWith(std::string_view bytes) const;
@@ -92,22 +98,24 @@ class BaseIndex {
     Node node;                  // where its base ends
     std::int32_t older;         // the entry that node held before, -1 when none
     std::uint32_t nodesBefore;  // nodes created before it
-    bool gaveHalves;            // it gave its parent node its first half child
+    bool markedParent;          // its first node made was the first child of its kind of its parent
   };
 
   // A node is its slot: node numbers are slot positions from kFirstSlotNode
   // on. A slot holds its node's key in the low kKeyBits bits: the parent,
   // the half mark and the node's one or two bytes (as keyOf and halfKeyOf
-  // give them); above it whether the node has half children, and above
-  // that the newest entry whose base ends there, counted from 1 (0 for
-  // none): a walk step reads all at once.
+  // give them); above it whether the node has half children and full ones,
+  // and above that the newest entry whose base ends there, counted from 1
+  // (0 for none): a walk step reads all at once.
   static constexpr Node kFirstSlotNode = 2;
   static constexpr int kParentShift = 17;
   static constexpr int kKeyBits = kParentShift + 24;
   static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
   static constexpr std::uint64_t kHalfMark = std::uint64_t{1} << 16;
   static constexpr std::uint64_t kHalvesBit = std::uint64_t{1} << kKeyBits;
-  static constexpr int kHeldShift = kKeyBits + 1;
+  static constexpr std::uint64_t kFullBit = std::uint64_t{1} << (kKeyBits + 1);
+  static constexpr std::uint64_t kMarkBits = kHalvesBit | kFullBit;
+  static constexpr int kHeldShift = kKeyBits + 2;
   static constexpr std::uint64_t kParentBits = kKeyMask & ~((std::uint64_t{1} << kParentShift) - 1);
   static std::uint64_t parentKey(Node parent) { return std::uint64_t{parent} << kParentShift; }
   // Never zero, since no parent's number is: a zero slot is empty.
@@ -130,20 +138,22 @@ class BaseIndex {
   // The node of `key`, kNoNode when there is none.
   Node find(std::uint64_t key) const;
   // The child of `parent` whose key without the parent is `bytesKey`, made
-  // when there is none; `parent` is renumbered when the slots grow.
-  Node findOrMake(Node& parent, std::uint64_t bytesKey);
+  // when there is none, with the parent marked for a child of its kind;
+  // `parent` is renumbered when the slots grow. `markedParent` is set when
+  // the first node made since `nodesBefore` marked its parent.
+  Node findOrMake(Node& parent, std::uint64_t bytesKey, std::size_t nodesBefore, bool& markedParent);
   std::int32_t newestAt(Node node) const;
   void setNewest(Node node, std::int32_t entry);
-  // Sets or clears the mark of a node that has half children.
-  void setHalves(Node node, bool halves);
-  bool hasHalves(Node node) const;
+  // Sets or clears a mark of the children a node has.
+  void setMark(Node node, std::uint64_t mark, bool on);
+  bool hasMark(Node node, std::uint64_t mark) const;
   Node insert(std::uint64_t slot);
   // Doubles the slots; `parent`, a node in use, gets its new number.
   void growSlots(Node& parent);
 
   std::int32_t firstEntry_;
-  std::uint64_t rootHeld_ = 0;  // as a slot holds it
-  bool rootHalves_ = false;
+  std::uint64_t rootHeld_ = 0;   // as a slot holds it
+  std::uint64_t rootMarks_ = 0;  // as a slot holds them
   std::vector<EntryRecord> entries_;
   // Open addressing with linear probing. Nodes are only ever removed newest
   // first, and the slots are always filled in the order the nodes were

@@ -28,12 +28,24 @@ bool halvesAfter(const BaseIndex& index, const std::string& prefix) {
   return at.halves;
 }
 
+// Whether a walk asks for children of two bytes more after the bytes of
+// `prefix`, an even number of them; false when no base begins with them.
+bool fullAfter(const BaseIndex& index, const std::string& prefix) {
+  BaseIndex::Step at = index.root();
+  for (std::size_t k = 0; k + 2 <= prefix.size(); k += 2) {
+    at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
+    if (at.node == BaseIndex::kNoNode) return false;
+  }
+  return at.full;
+}
+
 TEST(BaseIndex, StartsWithTheRootAlone) {
   const BaseIndex index;
   EXPECT_EQ(index.newest(), -1);
   EXPECT_EQ(index.nodeCount(), 1u);
   EXPECT_EQ(index.root().newest, -1);
   EXPECT_FALSE(index.root().halves);
+  EXPECT_FALSE(index.root().full);
   EXPECT_EQ(index.step(BaseIndex::kRoot, 0x8A, 0xBF).node, BaseIndex::kNoNode);
 }
 
@@ -72,6 +84,8 @@ TEST(BaseIndex, BasesOfOddLengthEndAtHalfNodes) {
   const BaseIndex::Step ab = index.step(BaseIndex::kRoot, 'a', 'b');
   EXPECT_EQ(ab.newest, 2);
   EXPECT_TRUE(ab.halves);
+  EXPECT_FALSE(ab.full) << "no base goes on past abc";
+  EXPECT_TRUE(index.root().full);
   EXPECT_EQ(index.newestAfter(ab.node, 'c'), 0);
   // The root, ab, the half nodes a and abc.
   EXPECT_EQ(index.nodeCount(), 4u);
@@ -81,6 +95,7 @@ TEST(BaseIndex, BasesOfOddLengthEndAtHalfNodes) {
   EXPECT_TRUE(index.step(BaseIndex::kRoot, 'a', 'b').halves);
   index.pop();
   EXPECT_EQ(index.step(BaseIndex::kRoot, 'a', 'b').node, BaseIndex::kNoNode);
+  EXPECT_FALSE(index.root().full);
   EXPECT_EQ(index.nodeCount(), 1u);
 }
 
@@ -159,16 +174,20 @@ TEST(BaseIndex, StaysRightThroughGrowthAndPops) {
     ASSERT_EQ(index.newest(), static_cast<std::int32_t>(bases.size()) - 1);
     std::map<std::string, std::int32_t> newest;
     for (std::size_t i = 0; i < bases.size(); ++i) newest[bases[i]] = static_cast<std::int32_t>(i);
+    // The even prefixes that live bases continue by one byte, and by two.
     std::set<std::string> withHalves;
+    std::set<std::string> withFull;
     for (const std::string& base : bases) {
       if (base.size() % 2 == 1) withHalves.insert(base.substr(0, base.size() - 1));
+      for (std::size_t k = 0; k + 2 <= base.size(); k += 2) withFull.insert(base.substr(0, k));
     }
     for (const std::string& base : everSeen) {
       const auto it = newest.find(base);
       ASSERT_EQ(index.newestWith(base), it == newest.end() ? -1 : it->second) << "step " << step;
+      const std::string prefix = base.substr(0, base.size() - base.size() % 2);
+      ASSERT_EQ(fullAfter(index, prefix), withFull.count(prefix) == 1) << "step " << step;
       if (base.size() % 2 == 0) continue;
-      const std::string prefix = base.substr(0, base.size() - 1);
-      ASSERT_EQ(halvesAfter(index, prefix), withHalves.count(prefix) == 1) << "step " << step;
+      ASSERT_EQ(halvesAfter(index, base.substr(0, base.size() - 1)), withHalves.count(prefix) == 1) << "step " << step;
     }
   }
   index.popAbove(-1);
