@@ -40,7 +40,7 @@ class BaseHeads {
   }
 
  private:
-  static constexpr int kHeadBits = 20;
+  static constexpr int kHeadBits = 18;
   using Bits = std::vector<std::uint64_t>;
   // No bit: the base was too short for that kind of head.
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
