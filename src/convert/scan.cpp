@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -104,6 +103,20 @@ class StopIndex {
   std::array<std::uint64_t, kWords> masks_{};
 };
 
+// A bit for each pair of a lead and a trail byte, by pairIndex; a lead
+// byte's bits fill four words.
+class PairBits {
+ public:
+  bool operator[](std::size_t pair) const { return (words_[pair >> 6] >> (pair & 63)) & 1; }
+  void set(std::size_t pair) { words_[pair >> 6] |= std::uint64_t{1} << (pair & 63); }
+  static std::size_t firstWordOf(std::uint8_t lead) { return std::size_t{lead} * 4; }
+  std::uint64_t word(std::size_t at) const { return words_[at]; }
+  void setWord(std::size_t at, std::uint64_t bits) { words_[at] = bits; }
+
+ private:
+  std::array<std::uint64_t, 65536 / 64> words_{};
+};
+
 // What one run's settings make of a position, judged by its first byte (and
 // for some two-byte characters by the second): characters that no rule
 // changes are copied in runs, and the character chain holds only the cases
@@ -200,13 +213,13 @@ class ScanPlan {
       if (high >= 0) stops_ = StopValues(stops, lead, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
       break;
     }
-    // The two-byte characters that are copied whatever follows them.
+    // The two-byte characters that are copied whatever follows them, a
+    // lead byte's 256 at a time.
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
-      if (first_[lead] != First::copy2 && first_[lead] != First::byTrail) continue;
-      for (int trail = 0; trail < 256; ++trail) {
-        const std::size_t pair = pairIndex(lead, static_cast<std::uint8_t>(trail));
-        if (first_[lead] == First::copy2 || !taken_[pair]) copiedPairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      for (std::size_t word = PairBits::firstWordOf(lead); word < PairBits::firstWordOf(lead) + 4; ++word) {
+        if (first_[lead] == First::copy2) copiedPairs_.setWord(word, ~std::uint64_t{0});
+        if (first_[lead] == First::byTrail) copiedPairs_.setWord(word, ~taken_.word(word));
       }
     }
   }
@@ -348,19 +361,16 @@ class ScanPlan {
     return false;
   }
   static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) { return std::size_t{lead} << 8 | trail; }
-  bool copiesPair(std::uint8_t lead, std::uint8_t trail) const {
-    const std::size_t pair = pairIndex(lead, trail);
-    return (copiedPairs_[pair >> 6] >> (pair & 63)) & 1;
-  }
+  bool copiesPair(std::uint8_t lead, std::uint8_t trail) const { return copiedPairs_[pairIndex(lead, trail)]; }
 
   const ConverterSettings& settings_;
   const store::BaseHeads* heads_;
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
-  std::bitset<65536> taken_;
+  PairBits taken_;
   // Two-byte characters that plainLength gives 2 for by their bytes alone:
   // those of copy2 first bytes, and those of byTrail ones not taken.
-  std::array<std::uint64_t, 65536 / 64> copiedPairs_{};
+  PairBits copiedPairs_;
   std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
   std::array<std::uint8_t, 256> stepCountByFirst_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
