@@ -17,26 +17,14 @@ namespace {
 
 using testing::sj;
 
-// Whether a walk asks for half nodes after the bytes of `prefix`, an even
-// number of them; false when no base begins with them.
-bool halvesAfter(const BaseIndex& index, const std::string& prefix) {
+// The walk's step that reaches the bytes of `prefix`, an even number of
+// them; a step to kNoNode, with no children, when no base begins with them.
+BaseIndex::Step stepTo(const BaseIndex& index, const std::string& prefix) {
   BaseIndex::Step at = index.root();
-  for (std::size_t k = 0; k + 2 <= prefix.size(); k += 2) {
+  for (std::size_t k = 0; k + 2 <= prefix.size() && at.node != BaseIndex::kNoNode; k += 2) {
     at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
-    if (at.node == BaseIndex::kNoNode) return false;
   }
-  return at.halves;
-}
-
-// Whether a walk asks for children of two bytes more after the bytes of
-// `prefix`, an even number of them; false when no base begins with them.
-bool fullAfter(const BaseIndex& index, const std::string& prefix) {
-  BaseIndex::Step at = index.root();
-  for (std::size_t k = 0; k + 2 <= prefix.size(); k += 2) {
-    at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
-    if (at.node == BaseIndex::kNoNode) return false;
-  }
-  return at.full;
+  return at;
 }
 
 TEST(BaseIndex, StartsWithTheRootAlone) {
@@ -185,9 +173,9 @@ TEST(BaseIndex, StaysRightThroughGrowthAndPops) {
       const auto it = newest.find(base);
       ASSERT_EQ(index.newestWith(base), it == newest.end() ? -1 : it->second) << "step " << step;
       const std::string prefix = base.substr(0, base.size() - base.size() % 2);
-      ASSERT_EQ(fullAfter(index, prefix), withFull.count(prefix) == 1) << "step " << step;
-      if (base.size() % 2 == 0) continue;
-      ASSERT_EQ(halvesAfter(index, base.substr(0, base.size() - 1)), withHalves.count(prefix) == 1) << "step " << step;
+      const BaseIndex::Step at = stepTo(index, prefix);
+      ASSERT_EQ(at.full, withFull.count(prefix) == 1) << "step " << step;
+      ASSERT_EQ(at.halves, withHalves.count(prefix) == 1) << "step " << step;
     }
   }
   index.popAbove(-1);
