@@ -88,10 +88,7 @@ void BaseIndex::push(std::string_view base) {
   for (; k + 2 <= base.size(); k += 2) {
     node = findOrMake(node, keyOf(kNoNode, byteAt(base, k), byteAt(base, k + 1)), nodesBefore, markedParent);
   }
-  if (k < base.size()) {
-    Node parent = node;
-    node = findOrMake(parent, halfKeyOf(kNoNode, byteAt(base, k)), nodesBefore, markedParent);
-  }
+  if (k < base.size()) node = findOrMake(node, halfKeyOf(kNoNode, byteAt(base, k)), nodesBefore, markedParent);
   const std::int32_t entry = newest() + 1;
   entries_.push_back(EntryRecord{node, newestAt(node), nodesBefore, markedParent});
   setNewest(node, entry);

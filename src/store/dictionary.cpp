@@ -107,9 +107,11 @@ class LineEnds {
   void load(std::size_t block) {
     block_ = block;
     const std::size_t count = std::min(kBlock, size_ - block);
-    std::array<std::uint8_t, kBlock> padded{};
+    // The last block is read from a copy padded with zeros, never a line end.
+    std::array<std::uint8_t, kBlock> padded;
     const std::uint8_t* bytes = data_ + block;
     if (count < kBlock) {
+      padded.fill(0);
       std::memcpy(padded.data(), bytes, count);
       bytes = padded.data();
     }
@@ -127,7 +129,6 @@ class LineEnds {
       if (bytes[k] == kCr || bytes[k] == kLf) mask |= std::uint64_t{1} << k;
     }
 #endif
-    // The padding is zero, never a line end.
     mask_ = mask;
   }
 

@@ -98,28 +98,28 @@ void RubyStore::buildIndex() const {
   if (index_) return;
   const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
   const std::int32_t lastFixed = std::min(dictionaryIndexNewest(), lastKept);
-  const auto fixed = static_cast<std::size_t>(lastFixed + 1);
-  // The heads look at the first four bytes of a base at most: a cached
-  // index needs no more of the dictionary's bases, and their ends need not
-  // be looked for.
-  std::vector<std::string_view> heads;
-  heads.reserve(fixed);
-  for (std::size_t i = 0; i < fixed; ++i) {
-    const std::size_t start = entries_[i].base;
+  // A cached index needs no more of the dictionary's bases than the heads
+  // look at, their first four bytes, so their ends need not be looked for.
+  const bool cached = offered_ && offered_->newest() == lastFixed;
+  std::vector<std::string_view> bases;
+  bases.reserve(static_cast<std::size_t>(lastFixed + 1));
+  for (std::int32_t i = 0; i <= lastFixed; ++i) {
+    if (!cached) {
+      bases.push_back(base(i));
+      continue;
+    }
+    const std::size_t start = entries_[static_cast<std::size_t>(i)].base;
     std::size_t length = 0;
     while (length < 4 && pool_.byteAt(start + length) != 0) ++length;
-    heads.push_back(length == 0 ? std::string_view() : pool_.knownAt(start, length));
+    bases.push_back(length == 0 ? std::string_view() : pool_.knownAt(start, length));
   }
-  if (offered_ && offered_->newest() == lastFixed) {
+  if (cached) {
     dictionaryIndex_ = std::move(offered_);
   } else {
     offered_.reset();
-    std::vector<std::string_view> bases;
-    bases.reserve(fixed);
-    for (std::int32_t i = 0; i <= lastFixed; ++i) bases.push_back(base(i));
     dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
   }
-  heads_ = std::make_unique<BaseHeads>(heads);
+  heads_ = std::make_unique<BaseHeads>(bases);
   index_ = std::make_unique<BaseIndex>(lastFixed + 1);
   for (std::int32_t i = lastFixed + 1; i <= lastKept; ++i) {
     index_->push(base(i));
