@@ -7,8 +7,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "scratch.h"
 #include "support/sjis.h"
@@ -121,24 +124,71 @@ TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
     EXPECT_EQ(got->back(), 0);
     std::fclose(cut);
   }
+  // Several files mapped at once are each guarded: a cut one reads as
+  // zeros however many others are mapped. A file beyond the mappings there
+  // can be is read, and is whole; once they are let go, one is mapped again.
+  constexpr int kMapped = 4;
+  std::vector<std::FILE*> files;
+  std::vector<std::unique_ptr<InputText>> inputs;
+  std::vector<std::span<const std::uint8_t>> texts;
+  for (int k = 0; k < kMapped; ++k) {
+    const std::string name = "input" + std::to_string(k);
+    folder.write(name, text);
+    files.push_back(std::fopen(folder.file(name).c_str(), "rb"));
+    ASSERT_NE(files.back(), nullptr);
+    inputs.push_back(std::make_unique<InputText>());
+    const auto got = inputs.back()->read(files.back(), InputText::Mapping::asRead);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(inputs.back()->mapped()) << k;
+    texts.push_back(*got);
+    ASSERT_EQ(truncate(folder.file(name).c_str(), 100), 0);
+  }
+  for (int k = 0; k < kMapped; ++k) {
+    const auto got = texts[static_cast<std::size_t>(k)];
+    EXPECT_EQ(got.front(), 'k') << k;
+    EXPECT_EQ(got.back(), 0) << k;
+  }
+  std::FILE* again = std::fopen(folder.file("input0").c_str(), "rb");
+  ASSERT_NE(again, nullptr);
+  InputText beyond;
+  const auto beyondText = beyond.read(again);
+  ASSERT_TRUE(beyondText.has_value());
+  EXPECT_FALSE(beyond.mapped());
+  EXPECT_EQ(asString(*beyondText), std::string(100, 'k'));
+  std::fclose(again);
+  inputs.clear();
+  for (std::FILE* file : files) std::fclose(file);
   folder.write("input", text);
   std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
   ASSERT_NE(file, nullptr);
   InputText input;
-  const auto got = input.read(file);
-  ASSERT_TRUE(got.has_value());
-  ASSERT_TRUE(input.mapped());
-  ASSERT_EQ(truncate(folder.file("input").c_str(), 100), 0);
-  // A second input while the first is mapped is read, and is whole.
-  std::FILE* again = std::fopen(folder.file("input").c_str(), "rb");
-  ASSERT_NE(again, nullptr);
-  InputText second;
-  const auto secondText = second.read(again);
-  ASSERT_TRUE(secondText.has_value());
-  EXPECT_FALSE(second.mapped());
-  EXPECT_EQ(asString(*secondText), std::string(100, 'k'));
-  std::fclose(again);
+  ASSERT_TRUE(input.read(file).has_value());
+  EXPECT_TRUE(input.mapped());
   std::fclose(file);
+}
+
+// Read to its end, a pipe gives its zero bytes too.
+TEST(InputText, PipeReadToItsEndKeepsZeroBytes) {
+  const std::string bytes = std::string("ab\0cd", 5) + std::string(100000, '\0') + "e";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(ends[1]);
+  });
+  std::FILE* stream = fdopen(ends[0], "rb");
+  ASSERT_NE(stream, nullptr);
+  InputText input;
+  const auto got = input.read(stream, InputText::Mapping::whole, InputText::Ends::atEnd);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(asString(*got) == bytes) << got->size() << " bytes";
+  std::fclose(stream);
+  writer.join();
 }
 
 // A part given back loses only its whole pages: a mapped one reads from

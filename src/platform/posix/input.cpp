@@ -14,10 +14,15 @@
 namespace kanaro::platform::posix {
 namespace {
 
-// The mapping a bus error may come from: a file cut shorter after it was
-// mapped. One at a time; set while an InputText holds a mapping.
-std::atomic<std::uintptr_t> guardedStart{0};
-std::atomic<std::uintptr_t> guardedEnd{0};
+// The mappings a bus error may come from: a file cut shorter after it was
+// mapped. A slot is held while an InputText holds a mapping (its end is
+// not zero); a mapping beyond the slots is not made.
+struct Guard {
+  std::atomic<std::uintptr_t> start{0};
+  std::atomic<std::uintptr_t> end{0};
+};
+constexpr std::size_t kGuards = 4;
+Guard guards[kGuards];
 std::atomic<bool> handlerInstalled{false};
 struct sigaction previousAction;
 
@@ -26,15 +31,17 @@ struct sigaction previousAction;
 // error gets the action there was before.
 void onBusError(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const std::uintptr_t start = guardedStart.load();
-  const std::uintptr_t end = guardedEnd.load();
-  if (address >= start && address < end) {
+  for (const Guard& guard : guards) {
+    const std::uintptr_t start = guard.start.load();
+    const std::uintptr_t end = guard.end.load();
+    if (address < start || address >= end) continue;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = address & ~(page - 1);
     if (mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
         MAP_FAILED) {
       return;
     }
+    break;
   }
   if (previousAction.sa_flags & SA_SIGINFO) {
     if (previousAction.sa_sigaction) return previousAction.sa_sigaction(signal, info, context);
@@ -65,9 +72,9 @@ InputText::~InputText() { release(); }
 
 void InputText::release() {
   if (mapping_) {
-    guardedStart.store(0);
-    guardedEnd.store(0);
     munmap(mapping_, mappingLength_);
+    guards[guard_].start.store(0);
+    guards[guard_].end.store(0);
   }
   std::free(buffer_);
   mapping_ = nullptr;
@@ -92,25 +99,37 @@ void InputText::releasePart(std::span<const std::uint8_t> part) {
 }
 
 bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
-  // Another mapping is guarded already: this one is read instead.
-  if (guardedEnd.load() != 0 || !installHandler()) return false;
+  if (!installHandler()) return false;
+  // A free slot is taken by marking its end; with none, the file is read.
+  std::size_t slot = 0;
+  std::uintptr_t free = 0;
+  while (slot < kGuards && !guards[slot].end.compare_exchange_strong(free, UINTPTR_MAX)) {
+    free = 0;
+    ++slot;
+  }
+  if (slot == kGuards) return false;
   const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
   const off_t start = from - from % page;
   const auto length = static_cast<std::size_t>(to - start);
   void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (how == Mapping::whole ? MAP_POPULATE : 0), fd, start);
-  if (mapping == MAP_FAILED) return false;
+  if (mapping == MAP_FAILED) {
+    guards[slot].end.store(0);
+    return false;
+  }
   mapping_ = mapping;
   mappingLength_ = length;
+  guard_ = slot;
   const auto first = reinterpret_cast<std::uintptr_t>(mapping);
-  guardedStart.store(first);
-  guardedEnd.store(first + (length + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page) *
-                               static_cast<std::size_t>(page));
+  // The start is set before the end, so that the range is never wider than the mapping.
+  guards[slot].start.store(first);
+  guards[slot].end.store(first + (length + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page) *
+                                     static_cast<std::size_t>(page));
   mappedText_ = static_cast<const std::uint8_t*>(mapping) + (from - start);
   mappedLength_ = static_cast<std::size_t>(to - from);
   return true;
 }
 
-bool InputText::readAll(std::FILE* input, std::size_t expected) {
+bool InputText::readAll(std::FILE* input, std::size_t expected, Ends ends) {
   // Room for the whole of a file whose size is known (and one byte more,
   // to see its end in the same read), else blocks that double.
   std::size_t capacity = expected > 0 ? expected + 1 : std::size_t{1} << 16;
@@ -131,7 +150,7 @@ bool InputText::readAll(std::FILE* input, std::size_t expected) {
     const std::size_t count = std::fread(buffer + length, 1, capacity - length, input);
     if (count == 0) break;
     // The text ends at its first zero byte; what follows is not read.
-    if (const void* zero = std::memchr(buffer + length, 0, count)) {
+    if (const void* zero = ends == Ends::atZeroByte ? std::memchr(buffer + length, 0, count) : nullptr) {
       length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - buffer);
       break;
     }
@@ -142,7 +161,7 @@ bool InputText::readAll(std::FILE* input, std::size_t expected) {
   return !std::ferror(input);
 }
 
-std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input, Mapping mapping) {
+std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input, Mapping mapping, Ends ends) {
   const int fd = fileno(input);
   struct stat status;
   std::size_t expected = 0;
@@ -153,7 +172,7 @@ std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input, M
       expected = static_cast<std::size_t>(status.st_size - at);
     }
   }
-  if (!readAll(input, expected)) return std::nullopt;
+  if (!readAll(input, expected, ends)) return std::nullopt;
   return std::span<const std::uint8_t>(buffer_, bufferLength_);
 }
 

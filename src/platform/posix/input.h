@@ -28,16 +28,21 @@ class InputText {
     asRead,
   };
 
+  // Where the bytes of anything but a regular file end: at the first zero
+  // byte (a text), or at the end alone, zero bytes and all (binary data).
+  enum class Ends { atZeroByte, atEnd };
+
   // The bytes of `input` from its position on: a regular file's to its
   // end, anything else's up to its first zero byte or its end, which the
-  // reading need not go past. The text ends at its first zero byte, where
+  // reading need not go past (with Ends::atEnd, to its end). The text ends at its first zero byte, where
   // the caller stops (a file's is not looked for here, since the caller
   // looks for it anyway). Nothing when reading fails, and std::bad_alloc
   // when there is no memory for it. Valid
   // while this object lives. A mapped file that is cut shorter while the
   // run reads it reads as zero bytes from the page where it was cut, so the
   // text ends there rather than the program with a bus error.
-  std::optional<std::span<const std::uint8_t>> read(std::FILE* input, Mapping mapping = Mapping::whole);
+  std::optional<std::span<const std::uint8_t>> read(std::FILE* input, Mapping mapping = Mapping::whole,
+                                                    Ends ends = Ends::atZeroByte);
 
   // Unmaps or frees the text; what read gave is no longer valid.
   void release();
@@ -52,9 +57,10 @@ class InputText {
 
  private:
   bool map(int fd, off_t from, off_t to, Mapping how);
-  bool readAll(std::FILE* input, std::size_t expected);
+  bool readAll(std::FILE* input, std::size_t expected, Ends ends);
 
   void* mapping_ = nullptr;
+  std::size_t guard_ = 0;  // the slot of the mapping's guard
   std::size_t mappingLength_ = 0;
   const std::uint8_t* mappedText_ = nullptr;
   std::size_t mappedLength_ = 0;
