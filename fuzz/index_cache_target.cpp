@@ -1,22 +1,26 @@
-// libFuzzer entry for the dictionary's index cache. An input whose first
-// byte is even is a cache file: its trailing hash is set to match its
-// bytes, so that the reader's checks of the nodes themselves are reached,
-// and an index it accepts is walked from every node along every byte. An
-// odd first byte makes the rest a dictionary: its index, written to a
-// cache and read back, must be the one built. A crash, a sanitizer report
-// or a broken promise ends the fuzzer.
+// libFuzzer entry for the dictionary's cache. An input whose first byte
+// is even is a cache file: its trailing hash is set to match its bytes, so
+// that the reader's checks of the nodes and entries themselves are
+// reached; an index it accepts is walked from every node along every
+// byte, read into an area and where it lies, and a store it restores gives
+// every entry's strings. An odd first byte makes the rest a dictionary:
+// written to a cache and read back, it must give the index built and the
+// store loaded. A crash, a sanitizer report or a broken promise ends the
+// fuzzer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "store/dictionary.h"
 #include "store/index_cache.h"
 #include "store/ruby_store.h"
+#include "store/string_pool.h"
 
 namespace {
 
@@ -52,18 +56,40 @@ void walkAll(const DictionaryIndex& index) {
   }
 }
 
+// Every string of every entry, as the run would ask for them: within the
+// pool, which the sanitizer watches.
+void readEntries(const kanaro::store::RubyStore& store) {
+  for (std::int32_t i = 0; i <= store.newest(); ++i) {
+    if (store.base(i).size() > kanaro::store::StringPool::kStorage ||
+        store.reading(i).size() > kanaro::store::StringPool::kStorage) {
+      broken("a string longer than the pool");
+    }
+  }
+}
+
 void readCache(std::string cache) {
   const std::size_t magic = kanaro::store::kIndexCacheMagic.size();
-  if (cache.size() < magic + 24 + 8) return;
+  if (cache.size() < magic + 32 + 8) return;
   std::memcpy(cache.data(), kanaro::store::kIndexCacheMagic.data(), magic);
   const kanaro::store::IndexCacheKey key{little(cache, magic, 8), little(cache, magic + 8, 8)};
-  const auto newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(little(cache, magic + 16, 4)));
   kanaro::store::ContentHash hash;
   hash.add(std::string_view(cache).substr(0, cache.size() - 8));
   const std::uint64_t value = hash.value();
   for (std::size_t i = 0; i < 8; ++i) cache[cache.size() - 8 + i] = static_cast<char>(value >> (8 * i));
-  const std::unique_ptr<DictionaryIndex> index = kanaro::store::readIndexCache(cache, key, newest);
-  if (index) walkAll(*index);
+  // Read into an area, and held where it lies.
+  for (const bool holding : {false, true}) {
+    auto held = std::make_shared<std::string>(cache);
+    std::optional<kanaro::store::DictionaryCache> read =
+        kanaro::store::readDictionaryCache(*held, key, nullptr, holding ? held : nullptr);
+    if (!read) continue;
+    walkAll(*read->index);
+    auto store = std::make_unique<kanaro::store::RubyStore>();
+    if (kanaro::store::restoreDictionary(*store, *read)) {
+      held.reset();
+      readEntries(*store);
+      walkAll(store->dictionaryIndex());
+    }
+  }
 }
 
 void roundTrip(std::string_view dictionary) {
@@ -71,14 +97,25 @@ void roundTrip(std::string_view dictionary) {
   kanaro::store::loadDictionaryText(*store, dictionary);
   const kanaro::store::IndexCacheKey key = kanaro::store::indexCacheKey(dictionary);
   kanaro::text::StringSink sink;
-  if (!kanaro::store::writeIndexCache(store->dictionaryIndex(), key, sink)) broken("the cache was not written whole");
-  const std::unique_ptr<DictionaryIndex> read =
-      kanaro::store::readIndexCache(sink.bytes, key, store->dictionaryIndexNewest());
+  if (!kanaro::store::writeDictionaryCache(*store, key, sink)) broken("the cache was not written whole");
+  std::optional<kanaro::store::DictionaryCache> read = kanaro::store::readDictionaryCache(sink.bytes, key);
   if (!read) broken("a cache just written was not read back");
-  const auto a = read->records();
+  const auto a = read->index->records();
   const auto b = store->dictionaryIndex().records();
   if (a.size() != b.size() || !std::equal(a.begin(), a.end(), b.begin())) broken("the cache gave other nodes");
-  if (read->newest() != store->dictionaryIndex().newest()) broken("the cache gave another newest entry");
+  if (read->index->newest() != store->dictionaryIndex().newest()) broken("the cache gave another newest entry");
+  if (read->holdsStore != store->dictionaryWhole()) broken("the store's state kept when it should not be, or not");
+  auto again = std::make_unique<kanaro::store::RubyStore>();
+  if (read->holdsStore) {
+    if (!kanaro::store::restoreDictionary(*again, *read)) broken("a whole store was not restored");
+    if (again->newest() != store->newest() || again->pool().position() != store->pool().position() ||
+        again->dictionaryPool() != store->dictionaryPool()) {
+      broken("the restored store is not the one loaded");
+    }
+    for (std::int32_t i = 0; i <= store->newest(); ++i) {
+      if (again->base(i) != store->base(i) || again->reading(i) != store->reading(i)) broken("another entry restored");
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/dictionary_cache.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/replacement_sink.h"
@@ -11,15 +12,34 @@ namespace kanaro::app {
 
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
                                              store::RubyStore& store, text::Utf8Text* utf8, store::AreaSource* areas) {
-  DictionaryCacheState state{store::loadDictionary(store, file, utf8), false};
-  if (std::FILE* cache = platform.openDictionaryCache(path)) {
-    std::unique_ptr<store::DictionaryIndex> index =
-        store::readIndexCache(cache, state.key, store.dictionaryIndexNewest(), areas);
-    platform.closeFile(cache);
-    if (index) {
-      store.offerDictionaryIndex(std::move(index));
+  // A code page 932 file that can be read twice is only hashed before the
+  // cache is looked at: a current cache then stands for all of it.
+  const std::optional<store::IndexCacheKey> fileKey = utf8 ? std::nullopt : store::dictionaryFileKey(file);
+  store::DictionaryBytes bytes;
+  if (!fileKey) bytes = store::readDictionaryBytes(store, file, utf8);
+  DictionaryCacheState state{fileKey ? *fileKey : bytes.key, false};
+  std::optional<store::DictionaryCache> cache;
+  if (const std::shared_ptr<platform::HeldFile> held = platform.holdDictionaryCache(path)) {
+    // The index's nodes stay where the file is held; the rest of what it
+    // holds is copied out of it.
+    cache = store::readDictionaryCache(held->bytes(), state.key, areas, held);
+    if (cache && store::restoreDictionary(store, *cache)) {
       state.offered = true;
+      return state;
     }
+  }
+  if (fileKey) {
+    bytes = store::readDictionaryBytes(store, file, utf8);
+    // What is kept for the next run names the text that was read.
+    state.key = bytes.key;
+  }
+  store::loadDictionaryBytes(store, bytes);
+  // The index was checked against the key hashed first, which the bytes
+  // read must still have.
+  if (cache && cache->index && cache->index->newest() == store.dictionaryIndexNewest() &&
+      (!fileKey || *fileKey == bytes.key)) {
+    store.offerDictionaryIndex(std::move(cache->index));
+    state.offered = true;
   }
   return state;
 }
@@ -32,7 +52,7 @@ void keepDictionaryCache(platform::Platform& platform, const ConverterSettings& 
   std::unique_ptr<platform::FileReplacement> file = platform.replaceDictionaryCache(settings.dictionaryPath);
   if (!file) return;
   ReplacementSink sink(*file);
-  if (store::writeIndexCache(*index, state.key, sink)) file->commit();
+  if (store::writeDictionaryCache(store, state.key, sink)) file->commit();
 }
 
 }  // namespace kanaro::app

@@ -1,7 +1,8 @@
-// The dictionary read with the help of the index an earlier run kept
-// beside it, and that index kept for the next run. The cache only ever
-// saves time: a run without it, with a stale or damaged one, or where it
-// cannot be written gives the same output, list file and messages.
+// The dictionary read with the help of what an earlier run kept beside it
+// (its index and, where it fit the store whole, what its load left there),
+// and that kept for the next run. The cache only ever saves time: a run
+// without it, with a stale or damaged one, or where it cannot be written
+// gives the same output, list file and messages.
 #pragma once
 
 #include <cstdio>
@@ -20,22 +21,26 @@ namespace kanaro::app {
 struct DictionaryCacheState {
   // The key of the text that was read.
   store::IndexCacheKey key;
-  // The cache matched it and its index was offered to the store.
+  // The cache matched it and was used.
   bool offered = false;
 };
 
-// Reads the dictionary from `file` (opened for `path`) into `store` and
-// offers it the cached index when that was made from the same text; the
-// cached nodes go into an area from `areas` (else from calloc).
+// Reads the dictionary from `file` (opened for `path`) into `store`: from
+// the cache when that was made from the same text and holds what the load
+// leaves, else from its lines, offering the store the cached index when
+// there is one. The cached nodes are used where the platform holds the
+// cache; where they cannot be, they go into an area from `areas` (else
+// from calloc).
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
                                              store::RubyStore& store, text::Utf8Text* utf8,
                                              store::AreaSource* areas = nullptr);
 
 // After the run: when the store built the dictionary's index itself,
-// keeps it beside the dictionary, unless the list file was written to the
-// dictionary's path (as "-I -L" does): that run changed the dictionary,
-// so the index of the text it read would not be used again. Failures are
-// silent: the next run builds the index again.
+// keeps it (and what the dictionary's load left) beside the dictionary,
+// unless the list file was written to the dictionary's path (as "-I -L"
+// does): that run changed the dictionary, so the index of the text it
+// read would not be used again. Failures are silent: the next run builds
+// the index again.
 void keepDictionaryCache(platform::Platform& platform, const ConverterSettings& settings,
                          const DictionaryCacheState& state, const store::RubyStore& store);
 

@@ -42,6 +42,20 @@ class FileReplacement {
   virtual bool commit() = 0;
 };
 
+// The bytes of a file, held for reading while this object lives.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+  virtual std::string_view bytes() const = 0;
+};
+
+// A file's bytes read into memory.
+class FileInMemory : public HeldFile {
+ public:
+  std::string_view bytes() const override { return read; }
+  std::string read;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -98,6 +112,21 @@ class Platform {
   virtual std::FILE* openDictionaryCache(const std::string& dictionaryPath) {
     static_cast<void>(dictionaryPath);
     return nullptr;
+  }
+  // The whole of that cache, mapped into memory where the platform can,
+  // else read through openDictionaryCache; null when there is none or it
+  // cannot be read.
+  virtual std::unique_ptr<HeldFile> holdDictionaryCache(const std::string& dictionaryPath) {
+    std::FILE* file = openDictionaryCache(dictionaryPath);
+    if (!file) return nullptr;
+    auto held = std::make_unique<FileInMemory>();
+    char block[1 << 16];
+    std::size_t count;
+    while ((count = std::fread(block, 1, sizeof block, file)) > 0) held->read.append(block, count);
+    const bool failed = std::ferror(file) != 0;
+    closeFile(file);
+    if (failed) return nullptr;
+    return held;
   }
   // Starts the file that is to replace that cache; null when it cannot be
   // made (a folder that cannot be written) or its name holds anything but

@@ -1,13 +1,15 @@
 #include "store/base_heads.h"
 
 namespace kanaro::store {
-BaseHeads::BaseHeads(std::span<const std::string_view> fixedBases)
-    : pairs_((std::size_t{1} << 16) / 64), heads_((std::size_t{1} << kHeadBits) / 64) {
+BaseHeads::BaseHeads(std::span<const std::string_view> fixedBases) : pairs_(kPairWords), heads_(kHeadWords) {
   for (const std::string_view base : fixedBases) {
     if (const std::uint32_t pair = pairOf(base); pair != kNone) set(pairs_, pair);
     if (const std::uint32_t head = headOf(base); head != kNone) set(heads_, head);
   }
 }
+
+BaseHeads::BaseHeads(std::span<const std::uint64_t> pairBits, std::span<const std::uint64_t> headBits)
+    : pairs_(pairBits.begin(), pairBits.end()), heads_(headBits.begin(), headBits.end()) {}
 
 std::uint32_t BaseHeads::pairOf(std::string_view base) {
   if (base.size() < 2) return kNone;

@@ -21,6 +21,17 @@ class BaseHeads {
   // of a base count, so a base may be given by those alone.
   explicit BaseHeads(std::span<const std::string_view> fixedBases = {});
 
+  // The words of the two bitmaps, as pairBits and headBits give them.
+  static constexpr std::size_t kPairWords = (std::size_t{1} << 16) / 64;
+  static constexpr std::size_t kHeadWords = (std::size_t{1} << 18) / 64;
+  // The heads of fixed bases whose bits an earlier BaseHeads gave (a cache
+  // keeps them). REQUIRES: kPairWords and kHeadWords words.
+  BaseHeads(std::span<const std::uint64_t> pairBits, std::span<const std::uint64_t> headBits);
+  // The bits of every base, fixed and learned; of a BaseHeads with no
+  // learned base, those of its fixed bases.
+  std::span<const std::uint64_t> pairBits() const { return pairs_; }
+  std::span<const std::uint64_t> headBits() const { return heads_; }
+
   // False only when no base of at least two bytes begins with b0 b1.
   bool mayBeginPair(std::uint8_t b0, std::uint8_t b1) const { return test(pairs_, pairIndex(b0, b1)); }
   // False only when no base of at least four bytes begins with the four
@@ -41,6 +52,7 @@ class BaseHeads {
 
  private:
   static constexpr int kHeadBits = 18;
+  static_assert(kHeadWords * 64 == std::size_t{1} << kHeadBits);
   using Bits = std::vector<std::uint64_t>;
   // No bit: the base was too short for that kind of head.
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;

@@ -229,29 +229,62 @@ void loadDictionaryByteByByte(RubyStore& store, std::string_view text) {
   store.endDictionary();
 }
 
-IndexCacheKey loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
+DictionaryBytes readDictionaryBytes(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
   // A code page 932 file that fits is read straight into the pool, where
   // its lines are then stored in place; the last one's zero byte needs
   // one byte more.
-  StringPool& pool = store.pool();
-  const std::span<std::uint8_t> unused = pool.unusedStorage();
+  DictionaryBytes bytes;
+  const std::span<std::uint8_t> unused = store.pool().unusedStorage();
   if (utf8 == nullptr && unused.size() > 1) {
     const std::size_t room = unused.size() - 1;
     const std::size_t filled = file ? std::fread(unused.data(), 1, room, file) : 0;
     if (filled < room) {
-      const IndexCacheKey key = indexCacheKey(std::string_view(reinterpret_cast<const char*>(unused.data()), filled));
-      loadHeldLines(store, unused.data(), filled);
-      store.endDictionary();
-      return key;
+      bytes.inPool = true;
+      bytes.pooled = filled;
+      bytes.key = indexCacheKey(std::string_view(reinterpret_cast<const char*>(unused.data()), filled));
+      return bytes;
     }
-    std::string text(reinterpret_cast<const char*>(unused.data()), filled);
-    appendRest(file, text);
-    loadDictionaryText(store, text);
-    return indexCacheKey(text);
+    bytes.held.assign(reinterpret_cast<const char*>(unused.data()), filled);
+    appendRest(file, bytes.held);
+  } else {
+    bytes.held = dictionaryText(file, utf8);
   }
-  const std::string text = dictionaryText(file, utf8);
-  loadDictionaryText(store, text);
-  return indexCacheKey(text);
+  bytes.key = indexCacheKey(bytes.held);
+  return bytes;
+}
+
+void loadDictionaryBytes(RubyStore& store, const DictionaryBytes& bytes) {
+  if (bytes.inPool) {
+    loadHeldLines(store, store.pool().unusedStorage().data(), bytes.pooled);
+    store.endDictionary();
+  } else {
+    loadDictionaryText(store, bytes.held);
+  }
+}
+
+std::optional<IndexCacheKey> dictionaryFileKey(std::FILE* file) {
+  if (file == nullptr) return std::nullopt;
+  const long start = std::ftell(file);
+  if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) return std::nullopt;
+  // Small enough to stay in the cache while it is hashed.
+  std::array<std::uint8_t, 1 << 16> block;
+  ContentHash hash;
+  std::uint64_t size = 0;
+  std::size_t count;
+  while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    hash.add(block.data(), count);
+    size += count;
+  }
+  std::clearerr(file);
+  // A stream that cannot be put back reads as ended.
+  std::fseek(file, start, SEEK_SET);
+  return IndexCacheKey{size, hash.value()};
+}
+
+IndexCacheKey loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8) {
+  const DictionaryBytes bytes = readDictionaryBytes(store, file, utf8);
+  loadDictionaryBytes(store, bytes);
+  return bytes.key;
 }
 
 bool loadDictionary(RubyStore& store, const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,29 @@ namespace kanaro::store {
 // Gives the key of the bytes the pairs were read from (the file's, or
 // their code page 932 form), which a cache of the index is checked by.
 IndexCacheKey loadDictionary(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nullptr);
+
+// The same in two steps, so that a cache of what the load leaves can be
+// looked at between them. readDictionaryBytes reads the bytes the pairs are
+// read from: a code page 932 file that fits straight into the store's pool,
+// from its position on, anything else into memory of its own.
+// loadDictionaryBytes then reads the pairs from them, into a store whose
+// pool has not moved since. REQUIRES: the store stores nothing in between.
+struct DictionaryBytes {
+  IndexCacheKey key;
+  // The bytes in the pool, else in `held`.
+  bool inPool = false;
+  std::size_t pooled = 0;
+  std::string held;
+};
+DictionaryBytes readDictionaryBytes(RubyStore& store, std::FILE* file, text::Utf8Text* utf8 = nullptr);
+void loadDictionaryBytes(RubyStore& store, const DictionaryBytes& bytes);
+
+// The key of a code page 932 file's bytes from its position on, read in
+// blocks that are let go at once, the stream put back where it was; so a
+// cache can be looked at before the file is read in. Nothing, and nothing
+// read, where the stream cannot be put back (a pipe). A read error ends the
+// bytes, as it ends the file for loadDictionary.
+std::optional<IndexCacheKey> dictionaryFileKey(std::FILE* file);
 
 // The same in two steps. dictionaryText gives the bytes the pairs are
 // read from: all of the stream's or, with `utf8`, their code page 932

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace kanaro::store {
 
@@ -9,7 +15,7 @@ DictionaryIndex::DictionaryIndex(std::span<const std::string_view> bases)
     : built_(1),
       newest_(static_cast<std::int32_t>(bases.size()) - 1),
       depth1_(std::size_t{1} << 8, kNoNode),
-      depth2_(std::size_t{1} << 16, kNoNode) {
+      depth2_(zeroedArea<Node>(std::size_t{1} << 16, nullptr)) {
   layOut(bases);
   nodes_ = built_;
   fillDirectTables();
@@ -65,13 +71,12 @@ void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
       for (std::size_t depth = at.depth; depth < base.size(); ++depth) {
         const auto next = static_cast<Node>(built_.size());
         Record record;
-        record.byte = static_cast<std::uint8_t>(base[depth]);
+        record.setByte(static_cast<std::uint8_t>(base[depth]));
         built_.push_back(record);
-        built_[node].firstChild = next;
-        built_[node].childCount = 1;
+        built_[node].setChildren(next, 1);
         node = next;
       }
-      built_[node].newest = static_cast<std::int32_t>(entries[at.low]);
+      built_[node].setNewest(static_cast<std::int32_t>(entries[at.low]));
       continue;
     }
     // Split by the key, keeping the order: a few entries by insertion, many
@@ -106,7 +111,7 @@ void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
     }
     std::uint32_t i = at.low;
     // Bases of exactly `depth` bytes come first; the last is the newest.
-    for (; i < at.high && keys[i] == 0; ++i) built_[at.node].newest = static_cast<std::int32_t>(entries[i]);
+    for (; i < at.high && keys[i] == 0; ++i) built_[at.node].setNewest(static_cast<std::int32_t>(entries[i]));
     children.clear();
     while (i < at.high) {
       const std::uint16_t key = keys[i];
@@ -114,38 +119,134 @@ void DictionaryIndex::layOut(std::span<const std::string_view> bases) {
       while (i < at.high && keys[i] == key) ++i;
       const auto node = static_cast<Node>(built_.size());
       Record record;
-      record.byte = static_cast<std::uint8_t>(key - 1);
+      record.setByte(static_cast<std::uint8_t>(key - 1));
       built_.push_back(record);
       children.push_back(Pending{node, low, i, at.depth + 1});
     }
     if (children.empty()) continue;
-    built_[at.node].firstChild = children.front().node;
-    built_[at.node].childCount = static_cast<std::uint16_t>(children.size());
+    built_[at.node].setChildren(children.front().node, static_cast<std::uint32_t>(children.size()));
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
 }
 
+namespace {
+
+// The checks of recordsWellFormed for `records`, the nodes from `from` to
+// `end` of `count`, one at a time, without branches: the nodes are many and
+// nearly always right. Entry numbers are compared one up, -1 (none) as 0,
+// in unsigned values that cannot overflow. Gives whether one was wrong;
+// adds their children.
+bool wrongOneByOne(const DictionaryIndex::Record* records, std::uint32_t from, std::uint32_t end, std::uint32_t count,
+                   std::uint32_t entryLimit, std::uint64_t& children) {
+  bool wrong = false;
+  for (std::uint32_t at = from; at < end; ++at) {
+    const DictionaryIndex::Record& record = records[at - from];
+    const std::uint32_t childCount = record.childCount();
+    // The children lie from at + 1 to the last node. Counted from at + 1,
+    // a first child at or before the node wraps to more than any count.
+    const std::uint64_t fromNext = static_cast<std::uint32_t>(record.firstChild() - at - 1U);
+    const bool badChildren = fromNext + childCount > count - at - 1U;
+    const bool badEntry = (record.leads >> 8) > entryLimit;
+    wrong |= badEntry | (childCount > 256) | ((childCount != 0) & badChildren);
+    children += childCount;
+  }
+  return wrong;
+}
+
+#if defined(__SSE2__)
+// The same four records at a time, where the machine lays them out
+// little-endian: their words of each kind are gathered into a register.
+// `records` are those from `from` to `end`; gives how many were checked.
+bool wrongFourByFour(const DictionaryIndex::Record* records, std::uint32_t from, std::uint32_t end, std::uint32_t count,
+                     std::uint32_t entryLimit, std::uint64_t& children, std::uint32_t& checked) {
+  // Unsigned comparisons, as signed ones of the values with the top bit flipped.
+  const __m128i top = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const auto above = [&](__m128i a, __m128i b) {
+    return _mm_cmpgt_epi32(_mm_xor_si128(a, top), _mm_xor_si128(b, top));
+  };
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i four = _mm_set1_epi32(4);
+  const __m128i counts = _mm_set1_epi32(static_cast<int>(count));
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(entryLimit));
+  const __m128i firstBits = _mm_set1_epi32((1 << DictionaryIndex::Record::kCountShift) - 1);
+  const __m128i most = _mm_set1_epi32(256);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(from)), _mm_setr_epi32(0, 1, 2, 3));
+  __m128i wrong = zero;
+  __m128i sum = zero;
+  std::uint32_t next = 0;
+  for (; end - from - next >= 4; next += 4) {
+    // Two records a register: children0 leads0 children1 leads1.
+    const auto* words = reinterpret_cast<const float*>(records + next);
+    const __m128 a = _mm_loadu_ps(words);
+    const __m128 b = _mm_loadu_ps(words + 4);
+    const __m128i children = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i leads = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i childCount = _mm_srli_epi32(children, DictionaryIndex::Record::kCountShift);
+    const __m128i first = _mm_and_si128(children, firstBits);
+    // The nodes from at + 1 to the last, and where the first child lies
+    // among them: a first child at or before the node wraps beyond them.
+    const __m128i after = _mm_add_epi32(at, one);
+    const __m128i room = _mm_sub_epi32(counts, after);
+    const __m128i fromNext = _mm_sub_epi32(first, after);
+    const __m128i badChildren = _mm_or_si128(above(fromNext, room), above(childCount, _mm_sub_epi32(room, fromNext)));
+    const __m128i hasChildren = _mm_xor_si128(_mm_cmpeq_epi32(childCount, zero), _mm_set1_epi32(-1));
+    wrong = _mm_or_si128(wrong, _mm_and_si128(hasChildren, badChildren));
+    wrong = _mm_or_si128(wrong, above(_mm_srli_epi32(leads, 8), limit));
+    wrong = _mm_or_si128(wrong, above(childCount, most));
+    // Counts above 256 are wrong anyway; right ones add up to less than 32
+    // bits in a lane for as many nodes as an index can have.
+    sum = _mm_add_epi32(sum, childCount);
+    at = _mm_add_epi32(at, four);
+  }
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+  children += std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+  checked = next;
+  return _mm_movemask_epi8(wrong) != 0;
+}
+#endif
+
+}  // namespace
+
+DictionaryIndex::RecordsCheck::RecordsCheck(std::size_t count, std::int32_t newest, bool oneByOne)
+    : count_(count), entryLimit_(static_cast<std::uint32_t>(newest) + 1U), oneByOne_(oneByOne) {
+  wrong_ = count == 0 || count > kMostNodes || newest < -1 || newest >= kMostEntries;
+}
+
+void DictionaryIndex::RecordsCheck::add(std::span<const Record> part) {
+  if (wrong_ || part.size() > count_ - checked_) {
+    wrong_ = true;
+    return;
+  }
+  const auto from = static_cast<std::uint32_t>(checked_);
+  const auto end = static_cast<std::uint32_t>(checked_ + part.size());
+  const auto count = static_cast<std::uint32_t>(count_);
+  if (from == 0 && !part.empty()) wrong_ |= part[kRoot].byte() != 0;
+  std::uint32_t done = 0;
+#if defined(__SSE2__)
+  if (std::endian::native == std::endian::little && !oneByOne_) {
+    wrong_ |= wrongFourByFour(part.data(), from, end, count, entryLimit_, children_, done);
+  }
+#endif
+  wrong_ |= wrongOneByOne(part.data() + done, from + done, end, count, entryLimit_, children_);
+  checked_ = end;
+}
+
+bool DictionaryIndex::RecordsCheck::wellFormed() const {
+  return !wrong_ && checked_ == count_ && children_ == count_ - 1;
+}
+
+bool DictionaryIndex::recordsWellFormed(std::span<const Record> records, std::int32_t newest, bool oneByOne) {
+  RecordsCheck check(records.size(), newest, oneByOne);
+  check.add(records);
+  return check.wellFormed();
+}
+
 std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::unique_ptr<Record[], AreaRelease> records,
                                                               std::size_t size, std::int32_t newest) {
-  if (size == 0 || size > kNoNode || newest < -1) return nullptr;
-  const auto count = static_cast<std::uint32_t>(size);
-  // Each node's children lie after it and within the nodes, so that every
-  // walk goes forward and ends; every node but the root is a child.
-  std::uint64_t children = 0;
-  bool wrong = records[kRoot].byte != 0;
-  // Tested without branches: the nodes are many and nearly always right.
-  // Entry numbers are compared one up, -1 (none) as 0, in unsigned values
-  // that cannot overflow.
-  const std::uint32_t entryLimit = static_cast<std::uint32_t>(newest) + 1U;
-  for (std::uint32_t at = 0; at < count; ++at) {
-    const Record& record = records[at];
-    const bool hasChildren = record.childCount != 0;
-    const bool badEntry = static_cast<std::uint32_t>(record.newest) + 1U > entryLimit;
-    const bool badChildren = (record.firstChild <= at) | (std::uint64_t{record.firstChild} + record.childCount > count);
-    wrong |= badEntry | (record.childCount > 256) | (hasChildren & badChildren) | (record.spare != 0);
-    children += record.childCount;
-  }
-  if (wrong || children != count - 1) return nullptr;
+  if (size == 0 || size > kMostNodes) return nullptr;
+  if (!recordsWellFormed({records.get(), size}, newest)) return nullptr;
   auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
   index->built_.clear();
   index->built_.shrink_to_fit();
@@ -156,14 +257,34 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::unique_ptr<Re
   return index;
 }
 
+std::unique_ptr<DictionaryIndex> DictionaryIndex::fromHeldRecords(std::span<const Record> records, std::int32_t newest,
+                                                                  std::shared_ptr<const void> holder,
+                                                                  const RecordsCheck& check) {
+  if (!check.wellFormed() || !check.covers(records.size(), newest)) return nullptr;
+  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
+  index->built_.clear();
+  index->built_.shrink_to_fit();
+  index->holder_ = std::move(holder);
+  index->nodes_ = records;
+  index->newest_ = newest;
+  index->fillDirectTables();
+  return index;
+}
+
+// The nodes may lie in a file that changes under the run: the ranges are
+// kept within them as they are read.
 void DictionaryIndex::fillDirectTables() {
+  const auto endOf = [&](const Record& record) {
+    return static_cast<Node>(
+        std::min<std::uint64_t>(std::uint64_t{record.firstChild()} + record.childCount(), nodes_.size()));
+  };
   const Record& root = nodes_[kRoot];
-  for (Node one = root.firstChild; one < root.firstChild + root.childCount; ++one) {
-    const std::uint8_t first = nodes_[one].byte;
-    depth1_[first] = one;
+  for (Node one = root.firstChild(), end = endOf(root); one < end; ++one) {
     const Record& record = nodes_[one];
-    for (Node two = record.firstChild; two < record.firstChild + record.childCount; ++two) {
-      depth2_[(std::size_t{first} << 8) | nodes_[two].byte] = two;
+    const std::uint8_t first = record.byte();
+    depth1_[first] = one;
+    for (Node two = record.firstChild(), below = endOf(record); two < below; ++two) {
+      depth2_[(std::size_t{first} << 8) | nodes_[two].byte()] = two + 1;
     }
   }
 }

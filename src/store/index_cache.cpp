@@ -7,21 +7,35 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// AVX2 where it can be chosen when the program runs; not on Windows,
+// where GCC does not align the stack for AVX values.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#include <immintrin.h>
+#define KANARO_HASH_AVX2 1
+#endif
+
+#include "store/base_heads.h"
 #include "store/string_pool.h"
 
 namespace kanaro::store {
 namespace {
 
-constexpr std::size_t kHeaderSize = kIndexCacheMagic.size() + 8 + 8 + 4 + 4;
-constexpr std::size_t kRecordSize = 12;
+constexpr std::size_t kHeaderSize = kIndexCacheMagic.size() + 8 + 8 + 4 + 4 + 4 + 4;
+constexpr std::size_t kRecordSize = 8;
+constexpr std::size_t kEntrySize = RubyStore::kEntryRecordSize;
+constexpr std::size_t kPairBytes = BaseHeads::kPairWords * 8;
+constexpr std::size_t kHeadBytes = BaseHeads::kHeadWords * 8;
+constexpr std::uint32_t kHoldsStore = 1;
 // The file's node layout is the record's own on a little-endian machine.
 static_assert(sizeof(DictionaryIndex::Record) == kRecordSize);
-static_assert(offsetof(DictionaryIndex::Record, firstChild) == 0 && offsetof(DictionaryIndex::Record, newest) == 4 &&
-              offsetof(DictionaryIndex::Record, childCount) == 8 && offsetof(DictionaryIndex::Record, byte) == 10 &&
-              offsetof(DictionaryIndex::Record, spare) == 11);
+static_assert(offsetof(DictionaryIndex::Record, children) == 0 && offsetof(DictionaryIndex::Record, leads) == 4);
 // A store's bases lie in its pool, so its index has at most a node per
 // byte of the pool and the root.
 constexpr std::uint64_t kMostNodes = StringPool::kStorage + 1;
+static_assert(kMostNodes <= DictionaryIndex::kMostNodes);
 
 void putLittle(std::uint8_t* at, std::uint64_t value, std::size_t bytes) {
   for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -34,100 +48,161 @@ std::uint64_t getLittle(const std::uint8_t* at, std::size_t bytes) {
 
 // Used where the machine is big-endian.
 [[maybe_unused]] void encode(const DictionaryIndex::Record& record, std::uint8_t* at) {
-  putLittle(at, record.firstChild, 4);
-  putLittle(at + 4, static_cast<std::uint32_t>(record.newest), 4);
-  putLittle(at + 8, record.childCount, 2);
-  at[10] = record.byte;
-  at[11] = record.spare;
+  putLittle(at, record.children, 4);
+  putLittle(at + 4, record.leads, 4);
 }
 
-// Bytes read in order from a stream or from memory; `take` fails once
-// fewer are left than asked for.
-class Source {
+// The bytes of a cache, taken in order. REQUIRES: no more than there are.
+class Parts {
  public:
-  explicit Source(std::FILE* file) : file_(file) {}
-  explicit Source(std::string_view bytes) : file_(nullptr), bytes_(bytes) {}
-  bool take(std::uint8_t* into, std::size_t length) {
-    if (file_ != nullptr) return std::fread(into, 1, length, file_) == length;
-    if (bytes_.size() < length) return false;
-    std::memcpy(into, bytes_.data(), length);
-    bytes_.remove_prefix(length);
-    return true;
-  }
-  // Whether at least `length` bytes are left, as far as can be told
-  // without reading them.
-  bool mayHold(std::uint64_t length) {
-    if (file_ == nullptr) return bytes_.size() >= length;
-    const long here = std::ftell(file_);
-    if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) return true;
-    const long end = std::ftell(file_);
-    const bool seekedBack = std::fseek(file_, here, SEEK_SET) == 0;
-    return seekedBack && (end < here || static_cast<std::uint64_t>(end - here) >= length);
-  }
-  bool atEnd() {
-    if (file_ == nullptr) return bytes_.empty();
-    return std::fgetc(file_) == EOF && !std::ferror(file_);
+  explicit Parts(std::string_view bytes) : bytes_(bytes) {}
+  std::span<const std::uint8_t> take(std::size_t length) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes_.data()) + taken_;
+    taken_ += length;
+    return {at, length};
   }
 
  private:
-  std::FILE* file_;
   std::string_view bytes_;
+  std::size_t taken_ = 0;
 };
 
-std::unique_ptr<DictionaryIndex> readFrom(Source& in, const IndexCacheKey& key, std::int32_t newest,
-                                          AreaSource* areas) {
-  std::array<std::uint8_t, kHeaderSize> header;
-  if (!in.take(header.data(), header.size())) return nullptr;
-  if (std::memcmp(header.data(), kIndexCacheMagic.data(), kIndexCacheMagic.size()) != 0) return nullptr;
-  const std::uint8_t* field = header.data() + kIndexCacheMagic.size();
-  const IndexCacheKey made{getLittle(field, 8), getLittle(field + 8, 8)};
-  const auto indexed = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(field + 16, 4)));
-  const std::uint64_t count = getLittle(field + 20, 4);
-  if (made != key || indexed != newest || count == 0 || count > kMostNodes) return nullptr;
-  // A count the file cannot hold is not given the memory it names.
-  if (!in.mayHold(count * kRecordSize + 8)) return nullptr;
-  ContentHash hash;
-  hash.add(header.data(), header.size());
+// The words of a bitmap as the machine holds them.
+std::vector<std::uint64_t> wordsOf(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint64_t> words(bytes.size() / 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words.data(), bytes.data(), words.size() * 8);
+  } else {
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = getLittle(bytes.data() + 8 * i, 8);
+  }
+  return words;
+}
 
-  // The nodes are read straight into their place: on a little-endian
-  // machine the file's layout is the records' own; elsewhere each is
-  // decoded where it lies.
-  const auto records = static_cast<std::size_t>(count);
-  auto area = zeroedArea<DictionaryIndex::Record>(records, areas);
-  auto* raw = reinterpret_cast<std::uint8_t*>(area.get());
-  const std::size_t rawSize = records * kRecordSize;
-  if (!in.take(raw, rawSize)) return nullptr;
-  hash.add(raw, rawSize);
-  if constexpr (std::endian::native != std::endian::little) {
-    for (std::size_t i = 0; i < records; ++i) {
-      std::array<std::uint8_t, kRecordSize> at;
-      std::memcpy(at.data(), raw + i * kRecordSize, kRecordSize);
-      DictionaryIndex::Record record;
-      record.firstChild = static_cast<std::uint32_t>(getLittle(at.data(), 4));
-      record.newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(at.data() + 4, 4)));
-      record.childCount = static_cast<std::uint16_t>(getLittle(at.data() + 8, 2));
-      record.byte = at[10];
-      record.spare = at[11];
-      area[i] = record;
+// The keys of the stripes of a round, four each, then those of the
+// scramble that ends a round.
+alignas(32) constexpr std::array<std::uint64_t, ContentHash::kStripesPerRound* 4 + 4> kKeys = [] {
+  std::array<std::uint64_t, ContentHash::kStripesPerRound * 4 + 4> keys{};
+  std::uint64_t x = 0x6B616E61726F2121;
+  for (std::uint64_t& key : keys) {
+    x += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    key = z ^ (z >> 31);
+  }
+  return keys;
+}();
+constexpr std::uint64_t kScramble = 0x9E3779B1u;
+
+#if defined(KANARO_HASH_AVX2)
+// The stripes four words at once, where the machine has AVX2; the same
+// steps as the loops of mixStripes.
+__attribute__((target("avx2"))) std::size_t mixStripesAvx2(std::array<std::uint64_t, 4>& lanes, std::size_t stripe,
+                                                           const std::uint8_t* bytes, std::size_t stripes) {
+  __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.data()));
+  const auto* keys = reinterpret_cast<const __m256i*>(kKeys.data());
+  const __m256i factor = _mm256_set1_epi64x(static_cast<long long>(kScramble));
+  while (stripes > 0) {
+    const std::size_t inRound = std::min(stripes, ContentHash::kStripesPerRound - stripe);
+    for (std::size_t k = 0; k < inRound; ++k, bytes += 32) {
+      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+      const __m256i keyed = _mm256_xor_si256(words, _mm256_load_si256(keys + stripe + k));
+      const __m256i product = _mm256_mul_epu32(keyed, _mm256_shuffle_epi32(keyed, _MM_SHUFFLE(3, 3, 1, 1)));
+      all = _mm256_add_epi64(all, _mm256_add_epi64(product, _mm256_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2))));
+    }
+    stripes -= inRound;
+    stripe += inRound;
+    if (stripe == ContentHash::kStripesPerRound) {
+      stripe = 0;
+      all = _mm256_xor_si256(_mm256_xor_si256(all, _mm256_srli_epi64(all, 47)),
+                             _mm256_load_si256(keys + ContentHash::kStripesPerRound));
+      const __m256i below = _mm256_mul_epu32(all, factor);
+      const __m256i above = _mm256_mul_epu32(_mm256_srli_epi64(all, 32), factor);
+      all = _mm256_add_epi64(below, _mm256_slli_epi64(above, 32));
     }
   }
-  std::array<std::uint8_t, 8> end;
-  if (!in.take(end.data(), end.size()) || getLittle(end.data(), 8) != hash.value() || !in.atEnd()) return nullptr;
-  return DictionaryIndex::fromRecords(std::move(area), records, newest);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.data()), all);
+  return stripe;
 }
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 }  // namespace
 
-// Blocks of four words, each read in the machine's order (a cache carried
-// to a machine of the other order does not match and is rebuilt there),
-// each multiplied into a lane of its own; the tail, padded with zeros, and
-// the length settle the end.
-void ContentHash::mix(const std::uint8_t* block) {
-  for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
-    std::uint64_t word;
-    std::memcpy(&word, block + 8 * lane, 8);
-    std::uint64_t state = lanes_[lane] ^ (word * 0x9E3779B97F4A7C15ull);
-    lanes_[lane] = ((state << 29) | (state >> 35)) * 0xBF58476D1CE4E5B9ull;
+// Stripes of four words, each read in the machine's order (a cache carried
+// to a machine of the other order does not match and is rebuilt there):
+// each word, xored with the key of its lane and place in the round, gives
+// the product of its halves to its lane and itself to the lane beside it,
+// so that the lanes never wait on a multiplication. Each round of stripes
+// ends by scrambling the lanes, so that the order of the rounds counts;
+// the tail, padded with zeros, and the length settle the end.
+void ContentHash::mixStripes(const std::uint8_t* bytes, std::size_t stripes) {
+#if defined(KANARO_HASH_AVX2)
+  if (steps_ == Steps::widest && kHasAvx2) {
+    stripe_ = mixStripesAvx2(lanes_, stripe_, bytes, stripes);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  if (steps_ != Steps::oneWord) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_.data()));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_.data() + 2));
+    const auto step = [](__m128i lanes, __m128i words, __m128i keys) {
+      const __m128i keyed = _mm_xor_si128(words, keys);
+      const __m128i product = _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, _MM_SHUFFLE(3, 3, 1, 1)));
+      return _mm_add_epi64(lanes, _mm_add_epi64(product, _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2))));
+    };
+    const auto scramble = [](__m128i lanes, __m128i keys) {
+      lanes = _mm_xor_si128(_mm_xor_si128(lanes, _mm_srli_epi64(lanes, 47)), keys);
+      const __m128i factor = _mm_set1_epi64x(static_cast<long long>(kScramble));
+      const __m128i below = _mm_mul_epu32(lanes, factor);
+      const __m128i above = _mm_mul_epu32(_mm_srli_epi64(lanes, 32), factor);
+      return _mm_add_epi64(below, _mm_slli_epi64(above, 32));
+    };
+    const auto* keys = reinterpret_cast<const __m128i*>(kKeys.data());
+    std::size_t stripe = stripe_;
+    while (stripes > 0) {
+      // The stripes up to the end of the round, or of the bytes.
+      const std::size_t inRound = std::min(stripes, kStripesPerRound - stripe);
+      for (std::size_t k = 0; k < inRound; ++k, bytes += kBlock) {
+        const __m128i* key = keys + 2 * (stripe + k);
+        low = step(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_load_si128(key));
+        high = step(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), _mm_load_si128(key + 1));
+      }
+      stripes -= inRound;
+      stripe += inRound;
+      if (stripe == kStripesPerRound) {
+        stripe = 0;
+        low = scramble(low, _mm_load_si128(keys + 2 * kStripesPerRound));
+        high = scramble(high, _mm_load_si128(keys + 2 * kStripesPerRound + 1));
+      }
+    }
+    stripe_ = stripe;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes_.data()), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes_.data() + 2), high);
+    return;
+  }
+#endif
+  for (; stripes > 0; --stripes, bytes += kBlock) {
+    const std::uint64_t* key = kKeys.data() + 4 * stripe_;
+    for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + 8 * lane, 8);
+      const std::uint64_t keyed = word ^ key[lane];
+      lanes_[lane] += (keyed & 0xFFFFFFFF) * (keyed >> 32);
+      lanes_[lane ^ 1] += word;
+    }
+    if (++stripe_ == kStripesPerRound) {
+      stripe_ = 0;
+      for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+        const std::uint64_t a = lanes_[lane] ^ (lanes_[lane] >> 47) ^ kKeys[4 * kStripesPerRound + lane];
+        lanes_[lane] = a * kScramble;
+      }
+    }
   }
 }
 
@@ -141,10 +216,12 @@ void ContentHash::add(const std::uint8_t* bytes, std::size_t length) {
     bytes += taken;
     length -= taken;
     if (pendingBytes_ < kBlock) return;
-    mix(pending_.data());
+    mixStripes(pending_.data(), 1);
     pendingBytes_ = 0;
   }
-  for (; length >= kBlock; bytes += kBlock, length -= kBlock) mix(bytes);
+  mixStripes(bytes, length / kBlock);
+  bytes += length / kBlock * kBlock;
+  length %= kBlock;
   std::memcpy(pending_.data(), bytes, length);
   pendingBytes_ = length;
 }
@@ -152,7 +229,7 @@ void ContentHash::add(const std::uint8_t* bytes, std::size_t length) {
 std::uint64_t ContentHash::value() const {
   ContentHash last = *this;
   std::fill(last.pending_.begin() + static_cast<std::ptrdiff_t>(last.pendingBytes_), last.pending_.end(), 0);
-  last.mix(last.pending_.data());
+  last.mixStripes(last.pending_.data(), 1);
   std::uint64_t h = length_;
   for (const std::uint64_t lane : last.lanes_) {
     h = (h ^ lane) * 0x94D049BB133111EBull;
@@ -170,9 +247,17 @@ IndexCacheKey indexCacheKey(std::string_view dictionaryText) {
   return {dictionaryText.size(), hash.value()};
 }
 
-bool writeIndexCache(const DictionaryIndex& index, const IndexCacheKey& key, text::ByteSink& sink) {
+bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text::ByteSink& sink) {
+  const DictionaryIndex& index = store.dictionaryIndex();
   const std::span<const DictionaryIndex::Record> records = index.records();
+  const bool holdsStore = store.dictionaryWhole() && store.dictionaryLast() == index.newest();
+  const std::string_view pool = holdsStore ? store.dictionaryPool() : std::string_view();
   ContentHash hash;
+  bool complete = true;
+  const auto put = [&](const std::uint8_t* bytes, std::size_t length) {
+    hash.add(bytes, length);
+    complete = sink.write(bytes, length) && complete;
+  };
   std::vector<std::uint8_t> block(kHeaderSize);
   std::memcpy(block.data(), kIndexCacheMagic.data(), kIndexCacheMagic.size());
   std::uint8_t* field = block.data() + kIndexCacheMagic.size();
@@ -180,44 +265,125 @@ bool writeIndexCache(const DictionaryIndex& index, const IndexCacheKey& key, tex
   putLittle(field + 8, key.hash, 8);
   putLittle(field + 16, static_cast<std::uint32_t>(index.newest()), 4);
   putLittle(field + 20, records.size(), 4);
-  bool complete = true;
-  const auto flush = [&] {
-    hash.add(block.data(), block.size());
-    complete = sink.write(block.data(), block.size()) && complete;
-    block.clear();
-  };
-  flush();
+  putLittle(field + 24, holdsStore ? kHoldsStore : 0, 4);
+  putLittle(field + 28, pool.size(), 4);
+  put(block.data(), block.size());
   if constexpr (std::endian::native == std::endian::little) {
     // The records are the file's layout as they are.
-    const auto* raw = reinterpret_cast<const std::uint8_t*>(records.data());
-    hash.add(raw, records.size() * kRecordSize);
-    complete = sink.write(raw, records.size() * kRecordSize) && complete;
+    put(reinterpret_cast<const std::uint8_t*>(records.data()), records.size() * kRecordSize);
   } else {
-    constexpr std::size_t kBlockRecords = 4096;
-    block.reserve(kBlockRecords * kRecordSize);
-    for (std::size_t at = 0; at < records.size(); ++at) {
-      block.resize(block.size() + kRecordSize);
-      encode(records[at], block.data() + block.size() - kRecordSize);
-      if (block.size() == kBlockRecords * kRecordSize) flush();
+    block.resize(kRecordSize);
+    for (const DictionaryIndex::Record& record : records) {
+      encode(record, block.data());
+      put(block.data(), kRecordSize);
     }
-    if (!block.empty()) flush();
+  }
+  if (holdsStore) {
+    // The heads of the dictionary's bases alone, and its entries.
+    const auto count = static_cast<std::size_t>(index.newest() + 1);
+    std::vector<std::string_view> bases(count);
+    std::vector<std::uint8_t> entries(count * kEntrySize);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::int32_t>(i);
+      bases[i] = store.base(at);
+      const RubyEntry& entry = store.entry(at);
+      putLittle(entries.data() + i * kEntrySize, entry.base, 4);
+      putLittle(entries.data() + i * kEntrySize + 4, entry.reading, 4);
+    }
+    const BaseHeads heads(bases);
+    for (const std::span<const std::uint64_t> bits : {heads.pairBits(), heads.headBits()}) {
+      block.resize(bits.size() * 8);
+      for (std::size_t i = 0; i < bits.size(); ++i) putLittle(block.data() + 8 * i, bits[i], 8);
+      put(block.data(), block.size());
+    }
+    put(entries.data(), entries.size());
+    put(reinterpret_cast<const std::uint8_t*>(pool.data()), pool.size());
   }
   std::array<std::uint8_t, 8> end;
   putLittle(end.data(), hash.value(), 8);
   return sink.write(end.data(), end.size()) && complete;
 }
 
-std::unique_ptr<DictionaryIndex> readIndexCache(std::FILE* file, const IndexCacheKey& key, std::int32_t newest,
-                                                AreaSource* areas) {
-  if (file == nullptr) return nullptr;
-  Source in(file);
-  return readFrom(in, key, newest, areas);
+std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key, AreaSource* areas,
+                                                   std::shared_ptr<const void> holder) {
+  if (bytes.size() < kHeaderSize + 8) return std::nullopt;
+  const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (std::memcmp(header, kIndexCacheMagic.data(), kIndexCacheMagic.size()) != 0) return std::nullopt;
+  const std::uint8_t* field = header + kIndexCacheMagic.size();
+  const IndexCacheKey made{getLittle(field, 8), getLittle(field + 8, 8)};
+  const auto newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(field + 16, 4)));
+  const std::uint64_t count = getLittle(field + 20, 4);
+  const std::uint64_t flags = getLittle(field + 24, 4);
+  const std::uint64_t poolBytes = getLittle(field + 28, 4);
+  if (made != key || newest < -1 || count == 0 || count > kMostNodes) return std::nullopt;
+  const bool holdsStore = flags == kHoldsStore;
+  if (holdsStore ? newest >= RubyStore::kLastSlot || poolBytes >= StringPool::kLimit : flags != 0 || poolBytes != 0) {
+    return std::nullopt;
+  }
+  const std::uint64_t entryBytes = holdsStore ? static_cast<std::uint64_t>(newest + 1) * kEntrySize : 0;
+  const std::uint64_t storeBytes = holdsStore ? kPairBytes + kHeadBytes + entryBytes + poolBytes : 0;
+  if (bytes.size() != kHeaderSize + count * kRecordSize + storeBytes + 8) return std::nullopt;
+  Parts parts(bytes);
+  const std::span<const std::uint8_t> head = parts.take(kHeaderSize);
+  const auto records = static_cast<std::size_t>(count);
+  const std::span<const std::uint8_t> nodes = parts.take(records * kRecordSize);
+  // On a little-endian machine the file's layout is the records' own, and
+  // held nodes are used where they lie; elsewhere each is decoded.
+  const bool useHeld = std::endian::native == std::endian::little && holder &&
+                       reinterpret_cast<std::uintptr_t>(nodes.data()) % alignof(DictionaryIndex::Record) == 0;
+  const auto* held = reinterpret_cast<const DictionaryIndex::Record*>(nodes.data());
+  // Held nodes are checked a part at a time as they are hashed, while the
+  // part is in the cache.
+  DictionaryIndex::RecordsCheck check(records, newest);
+  ContentHash hash;
+  hash.add(head.data(), head.size());
+  if (useHeld) {
+    constexpr std::size_t kPart = 8192;
+    for (std::size_t at = 0; at < records; at += kPart) {
+      const std::size_t part = std::min(kPart, records - at);
+      check.add({held + at, part});
+      hash.add(nodes.data() + at * kRecordSize, part * kRecordSize);
+    }
+  } else {
+    hash.add(nodes.data(), nodes.size());
+  }
+  hash.add(bytes.substr(head.size() + nodes.size(), bytes.size() - 8 - head.size() - nodes.size()));
+  if (getLittle(header + bytes.size() - 8, 8) != hash.value()) return std::nullopt;
+
+  DictionaryCache cache;
+  if (holdsStore) {
+    cache.holdsStore = true;
+    cache.pairBits = parts.take(kPairBytes);
+    cache.headBits = parts.take(kHeadBytes);
+    cache.entries = parts.take(static_cast<std::size_t>(entryBytes));
+    const std::span<const std::uint8_t> pool = parts.take(static_cast<std::size_t>(poolBytes));
+    cache.pool = std::string_view(reinterpret_cast<const char*>(pool.data()), pool.size());
+  }
+
+  if (useHeld) {
+    cache.index = DictionaryIndex::fromHeldRecords({held, records}, newest, std::move(holder), check);
+    if (!cache.index) return std::nullopt;
+    return cache;
+  }
+  auto area = zeroedArea<DictionaryIndex::Record>(records, areas);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(area.get(), nodes.data(), nodes.size());
+  } else {
+    for (std::size_t i = 0; i < records; ++i) {
+      const std::uint8_t* at = nodes.data() + i * kRecordSize;
+      area[i].children = static_cast<std::uint32_t>(getLittle(at, 4));
+      area[i].leads = static_cast<std::uint32_t>(getLittle(at + 4, 4));
+    }
+  }
+  cache.index = DictionaryIndex::fromRecords(std::move(area), records, newest);
+  if (!cache.index) return std::nullopt;
+  return cache;
 }
 
-std::unique_ptr<DictionaryIndex> readIndexCache(std::string_view bytes, const IndexCacheKey& key, std::int32_t newest,
-                                                AreaSource* areas) {
-  Source in(bytes);
-  return readFrom(in, key, newest, areas);
+bool restoreDictionary(RubyStore& store, DictionaryCache& cache) {
+  if (!cache.holdsStore || !cache.index) return false;
+  auto heads = std::make_unique<BaseHeads>(wordsOf(cache.pairBits), wordsOf(cache.headBits));
+  return store.restoreDictionary(cache.pool, cache.entries, std::move(cache.index), std::move(heads));
 }
 
 }  // namespace kanaro::store

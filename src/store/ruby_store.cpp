@@ -1,7 +1,10 @@
 #include "store/ruby_store.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,9 @@ static_assert(StringPool::kStorage <= UINT32_MAX, "pool offsets are 32 bits");
 // Kept bases never overlap in the pool, so their nodes fit in the index.
 static_assert(StringPool::kStorage / 2 + 2 <= BaseIndex::kMaxNodes);
 static_assert(RubyStore::kLastSlot + 2 <= BaseIndex::kMaxEntries);
+// The dictionary's index has a node per byte of its bases at most.
+static_assert(StringPool::kStorage + 1 <= DictionaryIndex::kMostNodes);
+static_assert(RubyStore::kLastSlot + 1 < DictionaryIndex::kMostEntries);
 
 // One slot more than the table holds: the scratch slot for an entry begun
 // while the table is full.
@@ -92,34 +98,79 @@ void RubyStore::forgetLearned() {
 void RubyStore::endDictionary() {
   dictionaryLast_ = newest_;
   dictionaryEnd_ = pool_.position();
+  dictionaryWhole_ = !overflowed();
+}
+
+bool RubyStore::restoreDictionary(std::string_view pool, std::span<const std::uint8_t> entries,
+                                  std::unique_ptr<DictionaryIndex> index, std::unique_ptr<BaseHeads> heads) {
+  if (newest_ != -1 || building_ != Building::none || pool_.position() != 0 || dictionaryLast_ || index_) {
+    return false;
+  }
+  const std::size_t count = entries.size() / kEntryRecordSize;
+  if (count > static_cast<std::size_t>(kLastSlot)) return false;
+  // Every string an entry gives stops at the end of the pool's storage
+  // whatever its offset, so the offsets need only lie within the pool's
+  // bytes for the entries to be those of its text, as the cache's hash
+  // tells. Tested without branches: the entries are many and nearly always
+  // right.
+  const auto numberAt = [&](std::size_t at) {
+    std::uint32_t value;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&value, entries.data() + at, sizeof value);
+    } else {
+      value = 0;
+      for (std::size_t i = 4; i-- > 0;) value = (value << 8) | entries[at + i];
+    }
+    return value;
+  };
+  bool within = true;
+  const std::size_t size = pool.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const RubyEntry entry{numberAt(i * kEntryRecordSize), numberAt(i * kEntryRecordSize + 4)};
+    within &= (entry.base < size) & (entry.reading < size);
+    entries_[i] = entry;
+  }
+  if (!within) {
+    std::fill_n(entries_.get(), count, RubyEntry{});
+    return false;
+  }
+  pool_.captureBytes(reinterpret_cast<const std::uint8_t*>(pool.data()), pool.size());
+  newest_ = static_cast<std::int32_t>(count) - 1;
+  endDictionary();
+  offered_ = std::move(index);
+  offeredHeads_ = std::move(heads);
+  return true;
 }
 
 void RubyStore::buildIndex() const {
   if (index_) return;
   const std::int32_t lastKept = building_ == Building::slot ? newest_ - 1 : newest_;
   const std::int32_t lastFixed = std::min(dictionaryIndexNewest(), lastKept);
-  // A cached index needs no more of the dictionary's bases than the heads
-  // look at, their first four bytes, so their ends need not be looked for.
   const bool cached = offered_ && offered_->newest() == lastFixed;
-  std::vector<std::string_view> bases;
-  bases.reserve(static_cast<std::size_t>(lastFixed + 1));
-  for (std::int32_t i = 0; i <= lastFixed; ++i) {
-    if (!cached) {
-      bases.push_back(base(i));
-      continue;
+  // Heads offered with the index are those of the same bases.
+  const bool headsCached = cached && offeredHeads_;
+  if (!headsCached) {
+    // A cached index needs no more of the dictionary's bases than the heads
+    // look at, their first four bytes, so their ends need not be looked for.
+    std::vector<std::string_view> bases;
+    bases.reserve(static_cast<std::size_t>(lastFixed + 1));
+    for (std::int32_t i = 0; i <= lastFixed; ++i) {
+      if (!cached) {
+        bases.push_back(base(i));
+        continue;
+      }
+      const std::size_t start = entries_[static_cast<std::size_t>(i)].base;
+      std::size_t length = 0;
+      while (length < 4 && pool_.byteAt(start + length) != 0) ++length;
+      bases.push_back(length == 0 ? std::string_view() : pool_.knownAt(start, length));
     }
-    const std::size_t start = entries_[static_cast<std::size_t>(i)].base;
-    std::size_t length = 0;
-    while (length < 4 && pool_.byteAt(start + length) != 0) ++length;
-    bases.push_back(length == 0 ? std::string_view() : pool_.knownAt(start, length));
+    if (!cached) dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
+    heads_ = std::make_unique<BaseHeads>(bases);
   }
-  if (cached) {
-    dictionaryIndex_ = std::move(offered_);
-  } else {
-    offered_.reset();
-    dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
-  }
-  heads_ = std::make_unique<BaseHeads>(bases);
+  if (cached) dictionaryIndex_ = std::move(offered_);
+  if (headsCached) heads_ = std::move(offeredHeads_);
+  offered_.reset();
+  offeredHeads_.reset();
   index_ = std::make_unique<BaseIndex>(lastFixed + 1);
   for (std::int32_t i = lastFixed + 1; i <= lastKept; ++i) {
     index_->push(base(i));

@@ -2,9 +2,11 @@
 // pool that holds their text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "store/base_heads.h"
@@ -108,6 +110,26 @@ class RubyStore {
   // Marks the end of a dictionary load: its last entry and where the pool
   // stood then.
   void endDictionary();
+  // True when the dictionary's every line fit the table and the pool: the
+  // entries it gave and the pool's bytes up to dictionaryPool()'s end are
+  // then all the load left, which restoreDictionary can make again.
+  bool dictionaryWhole() const { return dictionaryWhole_; }
+  // The pool's bytes up to where the dictionary's text ended.
+  std::string_view dictionaryPool() const { return pool_.knownAt(0, std::min(dictionaryEnd_, StringPool::kStorage)); }
+
+  // Makes again what loading a whole dictionary left (as a cache of it
+  // keeps it): the pool's bytes `pool`, its entries from `entries` (each
+  // 8 bytes: the offsets of base and reading, 32-bit little-endian
+  // numbers), and the index and heads of their bases, which the indexes
+  // then take. False, with nothing learned and the pool as it was, unless
+  // nothing was stored yet, the entries are at most kLastSlot and every
+  // offset lies within `pool`. REQUIRES: pool is shorter than
+  // StringPool::kLimit; the entries are those of the pool's text, `index`
+  // indexes exactly them, `heads` holds their heads.
+  bool restoreDictionary(std::string_view pool, std::span<const std::uint8_t> entries,
+                         std::unique_ptr<DictionaryIndex> index, std::unique_ptr<BaseHeads> heads);
+  // The size of an entry as restoreDictionary takes it.
+  static constexpr std::size_t kEntryRecordSize = 8;
 
   // True when the list file must report that not every pair fits: the table
   // or the pool is full, or an entry began while the table was full, or a
@@ -184,6 +206,7 @@ class RubyStore {
   bool dictionarySlotReplaced_ = false;
   Building building_ = Building::none;
   bool beganWhileFull_ = false;
+  bool dictionaryWhole_ = false;
   void buildIndex() const;
 
   // A cache of what the table holds, hence mutable: see baseIndex().
@@ -191,6 +214,7 @@ class RubyStore {
   mutable std::unique_ptr<BaseIndex> index_;
   mutable std::unique_ptr<BaseHeads> heads_;
   mutable std::unique_ptr<DictionaryIndex> offered_;
+  mutable std::unique_ptr<BaseHeads> offeredHeads_;
 };
 
 }  // namespace kanaro::store

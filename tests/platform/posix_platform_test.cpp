@@ -97,6 +97,28 @@ TEST_F(SharedPlatform, CloseReportsAFailedWrite) {
   EXPECT_FALSE(platform.closeOutput(file));
 }
 
+// The dictionary's cache is held whole, zero bytes and all, for as long as
+// its holder lives, even when the file is replaced meanwhile.
+TEST_F(SharedPlatform, DictionaryCacheIsHeldWhole) {
+  PosixPlatform platform(kCompletionText, streams_);
+  const std::string dictionary = folder_.file("dic.txt");
+  folder_.write("dic.txt", sj("漢字 かんじ\r\n"));
+  EXPECT_EQ(platform.holdDictionaryCache(dictionary), nullptr) << "no cache yet";
+  const std::string bytes = std::string("kanaro\0\0index", 14) + std::string(20000, '\xFF');
+  folder_.write(".dic.txt.kanaro-index", bytes);
+  const std::unique_ptr<HeldFile> held = platform.holdDictionaryCache(dictionary);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->bytes() == bytes) << held->bytes().size() << " bytes";
+  std::unique_ptr<FileReplacement> file = platform.replaceDictionaryCache(dictionary);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->write(reinterpret_cast<const std::uint8_t*>("new"), 3) && file->commit());
+  EXPECT_TRUE(held->bytes() == bytes) << "the file held is the one replaced";
+  folder_.write(".dic.txt.kanaro-index", "");
+  const std::unique_ptr<HeldFile> empty = platform.holdDictionaryCache(dictionary);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->bytes().empty());
+}
+
 TEST_F(SharedPlatform, HandOffStartsTheTool) {
   ScratchFolder record;
   writeRecordingTool(folder_, "Txt2Clip.exe", record, false);

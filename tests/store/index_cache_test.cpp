@@ -1,6 +1,6 @@
-// The dictionary index kept in a cache file: read back, it is the index
-// the store would build; changed, cut short, stale or forged, it is never
-// used.
+// What a dictionary load leaves, kept in a cache file: read back, it is the
+// index the store would build and the store the load would leave; changed,
+// cut short, stale or forged, it is never used.
 #include "store/index_cache.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "store/dictionary.h"
 #include "store/ruby_store.h"
@@ -31,7 +35,7 @@ std::unique_ptr<DictionaryIndex> fromRecords(const Records& records, std::int32_
 }
 
 // A dictionary of `lines` pairs whose bases share prefixes, repeat, and
-// run past eight bytes.
+// run past eight bytes, with blank lines and lines without a space.
 std::string generatedDictionary(std::uint32_t seed, int lines) {
   const std::string pieces[] = {sj("漢"), sj("字"), sj("東京"), sj("都"), "a", "ab", sj("ー"), "\x81\x40"};
   std::mt19937 random(seed);
@@ -39,7 +43,9 @@ std::string generatedDictionary(std::uint32_t seed, int lines) {
   for (int i = 0; i < lines; ++i) {
     const int length = 1 + static_cast<int>(random() % 7);
     for (int k = 0; k < length; ++k) file += pieces[random() % std::size(pieces)];
-    file += " r" + std::to_string(i) + (random() % 2 ? "\r\n" : "\n");
+    file += (random() % 5 == 0 ? "  r" : " r") + std::to_string(i) + (random() % 2 ? "\r\n" : "\n");
+    if (random() % 17 == 0) file += "\r\n";
+    if (random() % 19 == 0) file += sj("空白なし") + "\n";
   }
   return file;
 }
@@ -52,102 +58,244 @@ std::unique_ptr<RubyStore> loaded(const std::string& file) {
 
 std::string cacheOf(const RubyStore& store, const IndexCacheKey& key) {
   text::StringSink sink;
-  EXPECT_TRUE(writeIndexCache(store.dictionaryIndex(), key, sink));
+  EXPECT_TRUE(writeDictionaryCache(store, key, sink));
   return sink.bytes;
 }
 
 Records recordsOf(const DictionaryIndex& index) { return {index.records().begin(), index.records().end()}; }
 
-TEST(IndexCache, ReadBackIsTheIndexTheStoreBuilds) {
-  const struct {
-    const char* name;
-    std::string file;
-  } cases[] = {
-      {"no pairs", ""},
-      {"one pair", sj("漢字 かんじ")},
-      {"generated, 50 pairs", generatedDictionary(1, 50)},
-      {"generated, 5000 pairs", generatedDictionary(2, 5000)},
-      {"more pairs than the table holds", generatedDictionary(3, RubyStore::kLastSlot + 20)},
-  };
-  for (const auto& c : cases) {
-    const IndexCacheKey key = indexCacheKey(c.file);
-    auto built = loaded(c.file);
-    const std::string cache = cacheOf(*built, key);
+// The newest entry and the trailing hash of a cache, set to match after
+// its bytes were changed, so that the reader's checks of the parts
+// themselves are reached.
+void rehash(std::string& cache) {
+  ContentHash hash;
+  hash.add(std::string_view(cache).substr(0, cache.size() - 8));
+  const std::uint64_t value = hash.value();
+  for (std::size_t i = 0; i < 8; ++i) cache[cache.size() - 8 + i] = static_cast<char>(value >> (8 * i));
+}
 
-    auto again = loaded(c.file);
-    std::unique_ptr<DictionaryIndex> read = readIndexCache(cache, key, again->dictionaryIndexNewest());
-    ASSERT_NE(read, nullptr) << c.name;
-    const DictionaryIndex* offered = read.get();
-    again->offerDictionaryIndex(std::move(read));
-    ASSERT_EQ(&again->dictionaryIndex(), offered) << c.name << ": the store takes the offered index";
-    EXPECT_EQ(again->dictionaryIndex().newest(), built->dictionaryIndex().newest()) << c.name;
-    EXPECT_TRUE(recordsOf(again->dictionaryIndex()) == recordsOf(built->dictionaryIndex())) << c.name;
-    EXPECT_EQ(again->baseIndex().newest(), built->baseIndex().newest()) << c.name;
-    // The direct tables of the first two levels are made again from the nodes.
-    for (int first = 0; first < 256; ++first) {
-      const auto one = static_cast<std::uint8_t>(first);
-      const DictionaryIndex::Node a = again->dictionaryIndex().childAt(DictionaryIndex::kRoot, 0, 0, one);
-      ASSERT_EQ(a, built->dictionaryIndex().childAt(DictionaryIndex::kRoot, 0, 0, one)) << c.name;
-      if (a == DictionaryIndex::kNoNode) continue;
-      for (int second = 0; second < 256; ++second) {
-        const auto two = static_cast<std::uint8_t>(second);
-        ASSERT_EQ(again->dictionaryIndex().childAt(a, 1, one, two), built->dictionaryIndex().childAt(a, 1, one, two))
-            << c.name;
-      }
-    }
-    // The same through a stream, the nodes in an area of the source given,
+void putNumber(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where the parts of a cache begin.
+constexpr std::size_t kHeaderSize = 48;
+std::size_t nodeCountOf(const std::string& cache) {
+  std::uint32_t count = 0;
+  for (std::size_t i = 4; i-- > 0;)
+    count = (count << 8) | static_cast<std::uint8_t>(cache[kIndexCacheMagic.size() + 20 + i]);
+  return count;
+}
+std::size_t entriesAt(const std::string& cache) {
+  return kHeaderSize + nodeCountOf(cache) * sizeof(DictionaryIndex::Record) +
+         (BaseHeads::kPairWords + BaseHeads::kHeadWords) * 8;
+}
+
+// The same store, as far as anything can ask it: entries, pool, marks and
+// both indexes, whose heads the search looks at.
+void expectSameStore(const RubyStore& a, const RubyStore& b, const char* name) {
+  ASSERT_EQ(a.newest(), b.newest()) << name;
+  EXPECT_EQ(a.dictionaryLast(), b.dictionaryLast()) << name;
+  EXPECT_EQ(a.dictionaryWhole(), b.dictionaryWhole()) << name;
+  EXPECT_EQ(a.overflowed(), b.overflowed()) << name;
+  EXPECT_EQ(a.pool().position(), b.pool().position()) << name;
+  EXPECT_TRUE(a.dictionaryPool() == b.dictionaryPool()) << name;
+  for (std::int32_t i = 0; i <= a.newest(); ++i) {
+    ASSERT_EQ(a.entry(i).base, b.entry(i).base) << name << " entry " << i;
+    ASSERT_EQ(a.entry(i).reading, b.entry(i).reading) << name << " entry " << i;
+    ASSERT_EQ(a.base(i), b.base(i)) << name << " entry " << i;
+    ASSERT_EQ(a.reading(i), b.reading(i)) << name << " entry " << i;
+  }
+  EXPECT_TRUE(recordsOf(a.dictionaryIndex()) == recordsOf(b.dictionaryIndex())) << name;
+  EXPECT_EQ(a.dictionaryIndex().newest(), b.dictionaryIndex().newest()) << name;
+  EXPECT_EQ(a.baseIndex().newest(), b.baseIndex().newest()) << name;
+  const auto bits = [](std::span<const std::uint64_t> words) {
+    return std::vector<std::uint64_t>(words.begin(), words.end());
+  };
+  EXPECT_TRUE(bits(a.baseHeads().pairBits()) == bits(b.baseHeads().pairBits())) << name;
+  EXPECT_TRUE(bits(a.baseHeads().headBits()) == bits(b.baseHeads().headBits())) << name;
+}
+
+const struct LoadCase {
+  const char* name;
+  std::string file;
+  bool whole;  // the dictionary fits the store: the cache holds its state
+} kLoadCases[] = {
+    {"no pairs", "", true},
+    {"blank lines and a line without a space", "\r\n\n" + sj("空白なし") + "\n", true},
+    {"one pair", sj("漢字 かんじ"), true},
+    {"generated, 50 pairs", generatedDictionary(1, 50), true},
+    {"generated, 5000 pairs", generatedDictionary(2, 5000), true},
+    {"more pairs than the table holds", generatedDictionary(3, RubyStore::kLastSlot + 20), false},
+};
+
+TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
+  for (const LoadCase& c : kLoadCases) {
+    const IndexCacheKey key = indexCacheKey(c.file);
+    const std::string cache = cacheOf(*loaded(c.file), key);
+
+    // Held where they lie and copied into an area of the source given,
     // which gets it back when the index goes.
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    std::fwrite(cache.data(), 1, cache.size(), stream);
-    std::rewind(stream);
-    testing::RecordingAreas areas;
-    std::unique_ptr<DictionaryIndex> streamed = readIndexCache(stream, key, again->dictionaryIndexNewest(), &areas);
-    std::fclose(stream);
-    ASSERT_NE(streamed, nullptr) << c.name;
-    EXPECT_TRUE(recordsOf(*streamed) == recordsOf(built->dictionaryIndex())) << c.name;
-    const std::vector<std::size_t> area{streamed->nodeCount() * sizeof(DictionaryIndex::Record)};
-    EXPECT_EQ(areas.asked, area) << c.name;
-    EXPECT_TRUE(areas.released.empty()) << c.name;
-    streamed.reset();
-    EXPECT_EQ(areas.released, area) << c.name;
+    for (const bool holding : {true, false}) {
+      auto built = loaded(c.file);
+      ASSERT_EQ(built->dictionaryWhole(), c.whole) << c.name;
+      testing::RecordingAreas areas;
+      auto holder = std::make_shared<std::string>(cache);
+      std::optional<DictionaryCache> read =
+          readDictionaryCache(*holder, key, &areas, holding ? holder : std::shared_ptr<const void>());
+      ASSERT_TRUE(read.has_value()) << c.name;
+      ASSERT_NE(read->index, nullptr) << c.name;
+      EXPECT_EQ(read->holdsStore, c.whole) << c.name;
+      EXPECT_TRUE(recordsOf(*read->index) == recordsOf(built->dictionaryIndex())) << c.name;
+      EXPECT_EQ(read->index->records().data() ==
+                    reinterpret_cast<const DictionaryIndex::Record*>(holder->data() + kHeaderSize),
+                holding)
+          << c.name << ": held nodes are used where they lie";
+      const std::vector<std::size_t> area{built->dictionaryIndex().nodeCount() * sizeof(DictionaryIndex::Record)};
+      EXPECT_EQ(areas.asked, holding ? std::vector<std::size_t>{} : area) << c.name;
+
+      auto again = std::make_unique<RubyStore>();
+      if (c.whole) {
+        const DictionaryIndex* offered = read->index.get();
+        ASSERT_TRUE(restoreDictionary(*again, *read)) << c.name;
+        // The cache's bytes may go: what the store needs was copied, or
+        // is kept by the index.
+        holder.reset();
+        ASSERT_EQ(&again->dictionaryIndex(), offered) << c.name << ": the store takes the restored index";
+      } else {
+        EXPECT_FALSE(restoreDictionary(*again, *read)) << c.name;
+        EXPECT_EQ(again->newest(), -1) << c.name;
+        loadDictionaryText(*again, c.file);
+        ASSERT_EQ(read->index->newest(), again->dictionaryIndexNewest()) << c.name;
+        again->offerDictionaryIndex(std::move(read->index));
+      }
+      expectSameStore(*again, *built, c.name);
+      // The direct tables of the first two levels are made again from the nodes.
+      for (int first = 0; first < 256; ++first) {
+        const auto one = static_cast<std::uint8_t>(first);
+        const DictionaryIndex::Node a = again->dictionaryIndex().childAt(DictionaryIndex::kRoot, 0, 0, one);
+        ASSERT_EQ(a, built->dictionaryIndex().childAt(DictionaryIndex::kRoot, 0, 0, one)) << c.name;
+        if (a == DictionaryIndex::kNoNode) continue;
+        for (int second = 0; second < 256; ++second) {
+          const auto two = static_cast<std::uint8_t>(second);
+          ASSERT_EQ(again->dictionaryIndex().childAt(a, 1, one, two), built->dictionaryIndex().childAt(a, 1, one, two))
+              << c.name;
+        }
+      }
+      // Both go on alike: a pair learned from a text, then forgotten.
+      for (RubyStore* store : {again.get(), built.get()}) {
+        store->beginEntry();
+        for (const char b : sj("東京都庁")) store->captureByte(static_cast<std::uint8_t>(b));
+        store->endBase();
+        for (const char b : sj("とちょう")) store->captureByte(static_cast<std::uint8_t>(b));
+        store->endReading();
+        store->keepEntry();
+      }
+      expectSameStore(*again, *built, c.name);
+      again->forgetLearned();
+      built->forgetLearned();
+      expectSameStore(*again, *built, c.name);
+      again.reset();
+      EXPECT_EQ(areas.released, areas.asked) << c.name;
+    }
   }
 }
 
-TEST(IndexCache, ChangedCutShortOrStaleIsNeverUsed) {
+TEST(DictionaryCache, ChangedCutShortOrStaleIsNeverUsed) {
   const std::string file = generatedDictionary(4, 40);
   const IndexCacheKey key = indexCacheKey(file);
   auto store = loaded(file);
-  const std::int32_t newest = store->dictionaryIndexNewest();
   const std::string cache = cacheOf(*store, key);
-  ASSERT_NE(readIndexCache(cache, key, newest), nullptr);
+  ASSERT_TRUE(readDictionaryCache(cache, key).has_value());
 
-  // An area taken for nodes that turn out damaged is given back.
+  // Every byte but those of the heads' bitmaps, and a sample of those: a
+  // change there is told by the hash alone, as anywhere else. Damage is
+  // told before an area is taken for the nodes.
   testing::RecordingAreas areas;
-  for (std::size_t at = 0; at < cache.size(); ++at) {
+  const std::size_t heads = kHeaderSize + nodeCountOf(cache) * sizeof(DictionaryIndex::Record);
+  const std::size_t headsEnd = entriesAt(cache);
+  for (std::size_t at = 0; at < cache.size(); at += (at >= heads && at < headsEnd) ? 997 : 1) {
     for (const std::uint8_t flip : {0x01, 0x80}) {
       std::string changed = cache;
       changed[at] = static_cast<char>(changed[at] ^ flip);
-      EXPECT_EQ(readIndexCache(changed, key, newest, &areas), nullptr) << "byte " << at << " changed";
+      EXPECT_FALSE(readDictionaryCache(changed, key, &areas).has_value()) << "byte " << at << " changed";
+      auto holder = std::make_shared<std::string>(changed);
+      EXPECT_FALSE(readDictionaryCache(*holder, key, nullptr, holder).has_value()) << "byte " << at << ", held";
     }
   }
-  EXPECT_FALSE(areas.asked.empty());
-  EXPECT_EQ(areas.released, areas.asked);
+  EXPECT_TRUE(areas.asked.empty());
   for (std::size_t size = 0; size < cache.size(); ++size) {
-    EXPECT_EQ(readIndexCache(cache.substr(0, size), key, newest), nullptr) << "cut to " << size;
+    EXPECT_FALSE(readDictionaryCache(cache.substr(0, size), key).has_value()) << "cut to " << size;
   }
-  EXPECT_EQ(readIndexCache(cache + '\0', key, newest), nullptr) << "a byte more";
+  EXPECT_FALSE(readDictionaryCache(cache + '\0', key).has_value()) << "a byte more";
   std::string otherText = file;
   otherText[0] = static_cast<char>(otherText[0] ^ 1);
-  EXPECT_EQ(readIndexCache(cache, indexCacheKey(otherText), newest), nullptr) << "stale: another text";
-  EXPECT_EQ(readIndexCache(cache, indexCacheKey(file + "x y\n"), newest), nullptr) << "stale: a line more";
-  EXPECT_EQ(readIndexCache(cache, key, newest - 1), nullptr) << "another entry count";
-  std::FILE* empty = std::tmpfile();
-  EXPECT_EQ(readIndexCache(empty, key, newest), nullptr) << "empty stream";
-  std::fclose(empty);
+  EXPECT_FALSE(readDictionaryCache(cache, indexCacheKey(otherText)).has_value()) << "stale: another text";
+  EXPECT_FALSE(readDictionaryCache(cache, indexCacheKey(file + "x y\n")).has_value()) << "stale: a line more";
+  std::string earlier = cache;
+  earlier[kIndexCacheMagic.size() - 3] = '\x01';
+  rehash(earlier);
+  EXPECT_FALSE(readDictionaryCache(earlier, key).has_value()) << "an earlier version";
 }
 
-TEST(IndexCache, StoreBuildsItsOwnWhenTheOfferedIndexHoldsOtherEntries) {
+// A cache whose hash matches but whose entries lead out of the pool (made
+// so on purpose) restores nothing, and the dictionary's lines can still
+// be read into the store.
+TEST(DictionaryCache, ForgedEntriesAreNeverRestored) {
+  const std::string file = generatedDictionary(5, 30);
+  const IndexCacheKey key = indexCacheKey(file);
+  auto built = loaded(file);
+  const std::string cache = cacheOf(*built, key);
+  const auto poolSize = static_cast<std::uint32_t>(built->dictionaryPool().size());
+  const struct {
+    const char* name;
+    std::size_t field;  // 0: a base, 4: a reading
+    std::size_t entry;
+    std::uint32_t offset;
+  } cases[] = {
+      {"a base at the pool's end", 0, 0, poolSize},
+      {"a reading beyond the pool", 4, 7, poolSize + 100},
+      {"the last reading at the largest offset", 4, 29, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    std::string forged = cache;
+    putNumber(forged, entriesAt(forged) + c.entry * RubyStore::kEntryRecordSize + c.field, c.offset);
+    rehash(forged);
+    std::optional<DictionaryCache> read = readDictionaryCache(forged, key);
+    ASSERT_TRUE(read.has_value()) << c.name << ": the hash matches";
+    RubyStore store;
+    EXPECT_FALSE(restoreDictionary(store, *read)) << c.name;
+    EXPECT_EQ(store.newest(), -1) << c.name;
+    EXPECT_EQ(store.pool().position(), 0u) << c.name;
+    EXPECT_FALSE(store.dictionaryLast().has_value()) << c.name;
+    loadDictionaryText(store, file);
+    expectSameStore(store, *built, c.name);
+  }
+  // Nodes forged so are turned down too, and the area taken for them is
+  // given back.
+  std::string forgedNodes = cache;
+  putNumber(forgedNodes, kHeaderSize, UINT32_MAX - 1);
+  rehash(forgedNodes);
+  testing::RecordingAreas areas;
+  EXPECT_FALSE(readDictionaryCache(forgedNodes, key, &areas).has_value());
+  auto holder = std::make_shared<std::string>(forgedNodes);
+  EXPECT_FALSE(readDictionaryCache(*holder, key, &areas, holder).has_value()) << "held";
+  EXPECT_EQ(areas.asked.size(), 1u);
+  EXPECT_EQ(areas.released, areas.asked);
+  // Nor into a store that holds anything already.
+  std::optional<DictionaryCache> read = readDictionaryCache(cache, key);
+  ASSERT_TRUE(read.has_value());
+  RubyStore used;
+  used.beginEntry();
+  used.captureByte('a');
+  used.endBase();
+  used.endReading();
+  used.keepEntry();
+  EXPECT_FALSE(restoreDictionary(used, *read));
+  EXPECT_EQ(used.newest(), 0);
+}
+
+TEST(DictionaryCache, StoreBuildsItsOwnWhenTheOfferedIndexHoldsOtherEntries) {
   const std::string file = generatedDictionary(5, 30);
   auto store = loaded(file);
   const Records expected = recordsOf(loaded(file)->dictionaryIndex());
@@ -156,17 +304,65 @@ TEST(IndexCache, StoreBuildsItsOwnWhenTheOfferedIndexHoldsOtherEntries) {
   EXPECT_EQ(store->dictionaryIndex().newest(), 29);
 }
 
+// The key of a file read in blocks and put back is the key of its bytes,
+// and the stream reads them all again; a pipe is left alone.
+TEST(DictionaryFileKey, IsTheKeyOfTheBytesFromThePosition) {
+  const std::string file = generatedDictionary(6, 20000);  // several blocks
+  for (const std::size_t from : {std::size_t{0}, std::size_t{5}, file.size()}) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fwrite(file.data(), 1, file.size(), stream);
+    std::fseek(stream, static_cast<long>(from), SEEK_SET);
+    const std::optional<IndexCacheKey> key = dictionaryFileKey(stream);
+    ASSERT_TRUE(key.has_value()) << from;
+    EXPECT_EQ(*key, indexCacheKey(std::string_view(file).substr(from))) << from;
+    RubyStore store;
+    EXPECT_EQ(loadDictionary(store, stream), *key) << from << ": read again whole";
+    std::fclose(stream);
+  }
+#if !defined(_WIN32)
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "a b\n", 4), 4);
+  close(ends[1]);
+  std::FILE* pipeStream = fdopen(ends[0], "rb");
+  ASSERT_NE(pipeStream, nullptr);
+  EXPECT_FALSE(dictionaryFileKey(pipeStream).has_value());
+  RubyStore store;
+  loadDictionary(store, pipeStream);
+  EXPECT_EQ(store.newest(), 0) << "nothing was taken from the pipe";
+  std::fclose(pipeStream);
+#endif
+  EXPECT_FALSE(dictionaryFileKey(nullptr).has_value());
+}
+
+// Records, and for each case the record changed, that every check gives
+// the same answer for, whichever way and in whatever parts it looks.
+void expectEveryCheckSays(const Records& records, std::int32_t newest, bool expected, const std::string& name) {
+  EXPECT_EQ(DictionaryIndex::recordsWellFormed(records, newest), expected) << name;
+  EXPECT_EQ(DictionaryIndex::recordsWellFormed(records, newest, true), expected) << name << ", one by one";
+  for (const std::size_t part : {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{8}}) {
+    DictionaryIndex::RecordsCheck check(records.size(), newest);
+    for (std::size_t at = 0; at < records.size(); at += part) {
+      check.add(std::span<const DictionaryIndex::Record>(records).subspan(at, std::min(part, records.size() - at)));
+    }
+    EXPECT_EQ(check.wellFormed(), expected) << name << ", in parts of " << part;
+  }
+  EXPECT_EQ(fromRecords(records, newest) != nullptr, expected) << name;
+}
+
 TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
-  const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
+  const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd", "bcdefghij", "bz"};
   const DictionaryIndex built(bases);
   const Records good = recordsOf(built);
-  ASSERT_NE(fromRecords(good, 3), nullptr);
-  EXPECT_TRUE(recordsOf(*fromRecords(good, 3)) == good);
+  ASSERT_GE(good.size(), 9u) << "records enough to be checked four at a time and one at a time";
+  expectEveryCheckSays(good, 5, true, "as built");
+  EXPECT_TRUE(recordsOf(*fromRecords(good, 5)) == good);
 
   // The node whose children are 'b' and 'c' below "a".
   std::uint32_t a = 0;
   for (std::uint32_t i = 0; i < good.size(); ++i) {
-    if (good[i].childCount == 2 && good[good[i].firstChild].byte == 'b') a = i;
+    if (good[i].childCount() == 2 && good[good[i].firstChild()].byte() == 'b') a = i;
   }
   ASSERT_NE(a, 0u);
   const struct {
@@ -174,52 +370,114 @@ TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
     std::function<void(Records&)> change;
     std::int32_t newest;
   } cases[] = {
-      {"no nodes", [](Records& r) { r.clear(); }, 3},
-      {"an entry beyond the newest", [](Records& r) { r.back().newest = 4; }, 3},
-      {"an entry below -1", [](Records& r) { r.back().newest = -2; }, 3},
-      {"the largest entry number", [](Records& r) { r.back().newest = INT32_MAX; }, 3},
-      {"the largest entry number, also as the newest", [](Records& r) { r.back().newest = INT32_MAX; }, INT32_MAX - 1},
-      {"fewer entries than indexed", [](Records&) {}, 2},
-      {"children beyond the nodes", [a](Records& r) { r[a].firstChild = static_cast<std::uint32_t>(r.size()) - 1; }, 3},
-      {"a child before its parent", [a](Records& r) { r[a].firstChild = a; }, 3},
-      {"a loop through the root", [a](Records& r) { r[a].firstChild = 0; }, 3},
-      {"more than 256 children", [](Records& r) { r[0].childCount = 257; }, 3},
+      {"no nodes", [](Records& r) { r.clear(); }, 5},
+      {"an entry beyond the newest", [](Records& r) { r.back().setNewest(6); }, 5},
+      {"the largest entry number", [](Records& r) { r.back().leads |= 0xFFFFFF00u; }, 5},
+      {"the largest entry number, and a newest beyond any a node can name",
+       [](Records& r) { r.back().leads |= 0xFFFFFF00u; }, DictionaryIndex::kMostEntries},
+      {"fewer entries than indexed", [](Records&) {}, 4},
+      {"children beyond the nodes", [a](Records& r) { r[a].setChildren(static_cast<std::uint32_t>(r.size()) - 1, 2); },
+       5},
+      {"a first child beyond the nodes", [a](Records& r) { r[a].setChildren((1u << 23) - 1, 2); }, 5},
+      {"a child before its parent", [a](Records& r) { r[a].setChildren(a, 2); }, 5},
+      {"a loop through the root", [a](Records& r) { r[a].setChildren(0, 2); }, 5},
+      {"more than 256 children", [](Records& r) { r[0].setChildren(r[0].firstChild(), 257); }, 5},
+      {"the most children a count holds", [](Records& r) { r[0].children |= 0xFF800000u; }, 5},
       {"a node without a parent",
        [](Records& r) {
          r.push_back({});
-         r.back().byte = 'z';
+         r.back().setByte('z');
        },
-       3},
-      {"a root with a byte", [](Records& r) { r[0].byte = 'x'; }, 3},
-      {"a spare byte that is not zero", [](Records& r) { r[1].spare = 1; }, 3},
+       5},
+      {"a root with a byte", [](Records& r) { r[0].setByte('x'); }, 5},
+      {"a root with an entry beyond the newest", [](Records& r) { r[0].setNewest(6); }, 5},
   };
   for (const auto& c : cases) {
     Records changed = good;
     c.change(changed);
-    EXPECT_EQ(fromRecords(changed, c.newest), nullptr) << c.name;
+    expectEveryCheckSays(changed, c.newest, false, c.name);
+  }
+  // Every node changed in each way, so that each is met by both checks at
+  // every place of the four.
+  for (std::size_t at = 1; at < good.size(); ++at) {
+    Records changed = good;
+    changed[at].setNewest(6);
+    expectEveryCheckSays(changed, 5, false, "entry beyond at " + std::to_string(at));
+    changed = good;
+    changed[at].leads |= 0x80000000u;
+    expectEveryCheckSays(changed, 5, false, "entry's top bit at " + std::to_string(at));
+    changed = good;
+    changed[at].setChildren(changed[at].firstChild(), changed[at].childCount() + 1);
+    expectEveryCheckSays(changed, 5, false, "a child more at " + std::to_string(at));
+  }
+}
+
+// Nodes held in memory that changes after they were taken never lead a
+// walk out of them, and never give an entry beyond the newest.
+TEST(DictionaryIndexFromRecords, HeldNodesThatChangeStayWithinThemselves) {
+  const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
+  auto held = std::make_shared<Records>(recordsOf(DictionaryIndex(bases)));
+  DictionaryIndex::RecordsCheck check(held->size(), 3);
+  check.add(*held);
+  const auto index = DictionaryIndex::fromHeldRecords(*held, 3, held, check);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 2, held, check), nullptr) << "a check of other records";
+  DictionaryIndex::RecordsCheck partial(held->size(), 3);
+  EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 3, held, partial), nullptr) << "records not checked";
+  for (DictionaryIndex::Record& record : *held) {
+    record.setChildren((1u << 23) - 3, 200);
+    record.leads = UINT32_MAX;
+  }
+  for (DictionaryIndex::Node node = 0; node < held->size(); ++node) {
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(index->child(node, static_cast<std::uint8_t>(b)), DictionaryIndex::kNoNode);
+    EXPECT_EQ(index->newestAt(node), 3);
   }
 }
 
 TEST(ContentHash, PartsDoNotChangeItButTheirBytesDo) {
   std::mt19937 random(7);
-  std::string bytes(1000, '\0');
+  std::string bytes(3000, '\0');
   for (char& b : bytes) b = static_cast<char>(random());
   ContentHash whole;
   whole.add(bytes);
   for (int round = 0; round < 50; ++round) {
     ContentHash parts;
     for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t length = std::min<std::size_t>(bytes.size() - at, random() % 20);
+      const std::size_t length = std::min<std::size_t>(bytes.size() - at, random() % 700);
       parts.add(std::string_view(bytes).substr(at, length));
       at += length;
     }
     EXPECT_EQ(parts.value(), whole.value()) << round;
   }
-  for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{999}}) {
+  // Each way of stepping agrees with the reference for every length around
+  // the stripes and the rounds, whole and in parts.
+  for (std::size_t length = 0; length < 1200; length += (length < 70 ? 1 : 13)) {
+    const std::string_view part = std::string_view(bytes).substr(0, length);
+    ContentHash reference(ContentHash::Steps::oneWord);
+    reference.add(part);
+    for (const ContentHash::Steps steps : {ContentHash::Steps::widest, ContentHash::Steps::sixteenBytes}) {
+      ContentHash hash(steps);
+      hash.add(part.substr(0, length / 3));
+      hash.add(part.substr(length / 3));
+      EXPECT_EQ(hash.value(), reference.value()) << length << " bytes, steps " << static_cast<int>(steps);
+    }
+  }
+  for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{999}, std::size_t{2999}}) {
     std::string changed = bytes;
     changed[at] = static_cast<char>(changed[at] ^ 1);
     EXPECT_NE(indexCacheKey(changed), indexCacheKey(bytes)) << at;
   }
+  // Moved parts: two stripes of a round, two rounds.
+  const auto swapped = [&](std::size_t first, std::size_t second, std::size_t length) {
+    std::string moved = bytes;
+    std::swap_ranges(moved.begin() + static_cast<std::ptrdiff_t>(first),
+                     moved.begin() + static_cast<std::ptrdiff_t>(first + length),
+                     moved.begin() + static_cast<std::ptrdiff_t>(second));
+    return indexCacheKey(moved).hash;
+  };
+  EXPECT_NE(swapped(0, 32, 32), indexCacheKey(bytes).hash) << "two stripes swapped";
+  EXPECT_NE(swapped(0, 512, 512), indexCacheKey(bytes).hash) << "two rounds swapped";
+  EXPECT_NE(swapped(0, 8, 8), indexCacheKey(bytes).hash) << "two words of a stripe swapped";
   EXPECT_NE(indexCacheKey(bytes + '\0').hash, indexCacheKey(bytes).hash) << "a zero byte more";
   EXPECT_NE(indexCacheKey("").hash, indexCacheKey(std::string(1, '\0')).hash);
 }

@@ -1,7 +1,5 @@
 #include "platform/posix/posix_platform.h"
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -42,6 +40,31 @@ std::unique_ptr<FileReplacement> StdioPlatform::replaceFile(const std::string& p
 
 std::FILE* StdioPlatform::openDictionaryCache(const std::string& dictionaryPath) {
   return openCacheBeside(dictionaryPath);
+}
+
+namespace {
+
+// A file mapped (read where it cannot be) by an InputText of its own.
+class HeldInput : public HeldFile {
+ public:
+  std::string_view bytes() const override { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
+  InputText input;
+  std::span<const std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+// The cache is always a regular file (openCacheBeside sees to that), so
+// it is mapped unless every mapping that can be guarded is taken.
+std::unique_ptr<HeldFile> StdioPlatform::holdDictionaryCache(const std::string& dictionaryPath) {
+  std::FILE* file = openCacheBeside(dictionaryPath);
+  if (!file) return nullptr;
+  auto held = std::make_unique<HeldInput>();
+  const auto bytes = held->input.read(file, InputText::Mapping::asRead, InputText::Ends::atEnd);
+  std::fclose(file);
+  if (!bytes) return nullptr;
+  held->bytes_ = *bytes;
+  return held;
 }
 
 std::unique_ptr<FileReplacement> StdioPlatform::replaceDictionaryCache(const std::string& dictionaryPath) {

@@ -39,6 +39,7 @@ class StdioPlatform : public Platform {
   std::unique_ptr<FileLock> lockFile(const std::string& path) override;
   std::unique_ptr<FileReplacement> replaceFile(const std::string& path) override;
   std::FILE* openDictionaryCache(const std::string& dictionaryPath) override;
+  std::unique_ptr<HeldFile> holdDictionaryCache(const std::string& dictionaryPath) override;
   std::unique_ptr<FileReplacement> replaceDictionaryCache(const std::string& dictionaryPath) override;
   bool outputIsFile(const std::string& outputPath, const std::string& path) override;
   bool runHandOff(int handOff, const std::string& outputPath, bool utf8) override;
