@@ -243,17 +243,20 @@ bool DictionaryIndex::recordsWellFormed(std::span<const Record> records, std::in
   return check.wellFormed();
 }
 
+DictionaryIndex::DictionaryIndex(std::span<const Record> nodes, std::int32_t newest)
+    : nodes_(nodes),
+      newest_(newest),
+      depth1_(std::size_t{1} << 8, kNoNode),
+      depth2_(zeroedArea<Node>(std::size_t{1} << 16, nullptr)) {
+  fillDirectTables();
+}
+
 std::unique_ptr<DictionaryIndex> DictionaryIndex::fromRecords(std::unique_ptr<Record[], AreaRelease> records,
                                                               std::size_t size, std::int32_t newest) {
-  if (size == 0 || size > kMostNodes) return nullptr;
-  if (!recordsWellFormed({records.get(), size}, newest)) return nullptr;
-  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
-  index->built_.clear();
-  index->built_.shrink_to_fit();
+  const std::span<const Record> nodes(records.get(), size);
+  if (!recordsWellFormed(nodes, newest)) return nullptr;
+  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex(nodes, newest));
   index->read_ = std::move(records);
-  index->nodes_ = std::span<const Record>(index->read_.get(), size);
-  index->newest_ = newest;
-  index->fillDirectTables();
   return index;
 }
 
@@ -261,13 +264,8 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromHeldRecords(std::span<cons
                                                                   std::shared_ptr<const void> holder,
                                                                   const RecordsCheck& check) {
   if (!check.wellFormed() || !check.covers(records.size(), newest)) return nullptr;
-  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex());
-  index->built_.clear();
-  index->built_.shrink_to_fit();
+  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex(records, newest));
   index->holder_ = std::move(holder);
-  index->nodes_ = records;
-  index->newest_ = newest;
-  index->fillDirectTables();
   return index;
 }
 

@@ -164,6 +164,9 @@ class DictionaryIndex {
   // Up to this many children are searched one by one, more by halves.
   static constexpr std::uint32_t kScanLimit = 8;
 
+  // An index of checked nodes that lie where read_ or holder_ keeps them.
+  DictionaryIndex(std::span<const Record> nodes, std::int32_t newest);
+
   // The steps of the constructor: the trie laid out from the bases, and
   // the direct tables of its first two levels.
   void layOut(std::span<const std::string_view> bases);

@@ -16,9 +16,11 @@ namespace {
 
 // The mappings a bus error may come from: a file cut shorter after it was
 // mapped. A slot is held while an InputText holds a mapping (its end is
-// not zero); a mapping beyond the slots is not made.
+// not zero); a mapping beyond the slots is not made. A slot's range is
+// empty (its start past any end) except while its mapping is there, so a
+// handler that runs meanwhile never takes another fault for its own.
 struct Guard {
-  std::atomic<std::uintptr_t> start{0};
+  std::atomic<std::uintptr_t> start{UINTPTR_MAX};
   std::atomic<std::uintptr_t> end{0};
 };
 constexpr std::size_t kGuards = 4;
@@ -73,7 +75,7 @@ InputText::~InputText() { release(); }
 void InputText::release() {
   if (mapping_) {
     munmap(mapping_, mappingLength_);
-    guards[guard_].start.store(0);
+    guards[guard_].start.store(UINTPTR_MAX);
     guards[guard_].end.store(0);
   }
   std::free(buffer_);
@@ -103,7 +105,7 @@ bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
   // A free slot is taken by marking its end; with none, the file is read.
   std::size_t slot = 0;
   std::uintptr_t free = 0;
-  while (slot < kGuards && !guards[slot].end.compare_exchange_strong(free, UINTPTR_MAX)) {
+  while (slot < kGuards && !guards[slot].end.compare_exchange_strong(free, 1)) {
     free = 0;
     ++slot;
   }
@@ -120,10 +122,11 @@ bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
   mappingLength_ = length;
   guard_ = slot;
   const auto first = reinterpret_cast<std::uintptr_t>(mapping);
-  // The start is set before the end, so that the range is never wider than the mapping.
-  guards[slot].start.store(first);
+  // The end is set before the start, so that the range is never wider
+  // than the mapping.
   guards[slot].end.store(first + (length + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page) *
                                      static_cast<std::size_t>(page));
+  guards[slot].start.store(first);
   mappedText_ = static_cast<const std::uint8_t*>(mapping) + (from - start);
   mappedLength_ = static_cast<std::size_t>(to - from);
   return true;
