@@ -128,14 +128,16 @@ mkfifo "$scratch/never"
 exec {never}<>"$scratch/never"
 pause() { read -r -t "$1" -u "$never" || true; }
 
-# How long one whole run takes here, in microseconds (the longest of three).
+# How long one whole run takes here, in microseconds (the shortest of
+# three): on a machine that other work slows down at times, a longer figure
+# would let most runs end before their kill.
 span=0
 for _ in 1 2 3; do
   cp "$scratch/kill-old" "$kill_dir/dic.txt"
   begin=${EPOCHREALTIME/./}
   (cd "$kill_dir" && "$pipe" -I -L) <"$scratch/kanji" >/dev/null
   took=$((${EPOCHREALTIME/./} - begin))
-  [ "$took" -gt "$span" ] && span=$took
+  { [ "$span" -eq 0 ] || [ "$took" -lt "$span" ]; } && span=$took
 done
 
 runs=0 kills=0 in_write=0 old=0 new=0
@@ -157,6 +159,10 @@ while [ "$in_write" -lt 100 ] && [ "$kills" -lt 200 ] && [ $((SECONDS - kill_sta
     kills=$((kills + 1))
     # A new file left beside the list: the kill came while it was written.
     compgen -G "$kill_dir/.dic.txt.*" >/dev/null && in_write=$((in_write + 1))
+  elif [ "$span" -gt 2000 ]; then
+    # The run ended before its kill: runs are quicker now than when they
+    # were timed.
+    span=$((span * 9 / 10))
   fi
   if cmp -s "$kill_dir/dic.txt" "$scratch/kill-old"; then
     old=$((old + 1))
