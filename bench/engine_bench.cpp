@@ -3,14 +3,16 @@
 // fixed form and of today's forms among them) and on megabytes of markup
 // that never closes, the scan with every notation rule on, the 《》 notation
 // read on its own text and on hostile ones, automatic annotation with and
-// without a dictionary of 100,000 pairs, the annotation search alone, and
-// the dictionary load.
+// without a dictionary of 100,000 pairs, the annotation search alone (over
+// the dictionary, and over what a whole text taught the table), and the
+// dictionary load.
 //
 // The inputs are the files that bench/run.sh builds (bench/gen_inputs.py);
 // --inputs=DIR names their folder. Every other argument is Google
 // Benchmark's own (--benchmark_filter=..., --benchmark_format=json, ...).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include "store/dictionary.h"
 #include "store/ruby_store.h"
 #include "text/output.h"
+#include "text/sjis.h"
 #include "text/text_view.h"
 
 #ifndef KANARO_BENCH_INPUTS
@@ -75,6 +78,7 @@ struct Inputs {
   std::vector<std::pair<std::string, std::string>> hostile;
   std::string aozora;    // every word with a ruby in the 《》 notation, 1 MiB
   std::string annotate;  // the first kAnnotateBytes of `mixed`, cut at a line end
+  std::string long20m;   // the 20 MiB text of the whole runs
   // A megabyte of each pattern that the 《》 notation's look-ahead works
   // hardest on.
   std::vector<HostileText> aozoraHostile = {
@@ -209,6 +213,52 @@ void searchBenchmark(benchmark::State& state, const std::string* text, Search se
   state.counters["matches"] = static_cast<double>(found);
 }
 
+// The learned walk alone, with the table as a whole run leaves it: the
+// store learns every ruby of `text` (a scan under -D), then the search runs
+// at every position of its first kLearnedSearchBytes where the heads let
+// automatic annotation try, and a match's reading is read as the
+// annotation would write it. The table, its index and its pool are then
+// far larger than the second-level cache, as in a run on a long text.
+constexpr std::size_t kLearnedSearchBytes = 4 << 20;
+
+void learnedSearchBenchmark(benchmark::State& state, const std::string* text) {
+  const ConverterSettings settings = settingsFor({"-D"});
+  RubyStore store;
+  {
+    kanaro::text::StringSink sink;
+    kanaro::text::Output out(sink);
+    kanaro::convert::Converter cv(settings, store, kanaro::text::TextView(*text), out);
+    kanaro::convert::scanText(cv);
+    out.flush();
+  }
+  const kanaro::text::TextView view(*text);
+  std::vector<kanaro::text::Pos> positions;
+  const auto end = static_cast<kanaro::text::Pos>(std::min(text->size(), kLearnedSearchBytes));
+  for (kanaro::text::Pos p = 0; p < end; ++p) {
+    if (kanaro::convert::mayAutoAnnotateAt(view, p, store.baseHeads(), settings)) positions.push_back(p);
+    if (kanaro::text::isLeadByte(view.at(p))) ++p;
+  }
+  std::size_t found = 0;
+  std::size_t readingBytes = 0;
+  for (auto _ : state) {
+    found = 0;
+    readingBytes = 0;
+    for (const kanaro::text::Pos p : positions) {
+      const auto match = kanaro::convert::findAnnotationIndexed(view, p, store, settings);
+      if (!match) continue;
+      ++found;
+      const std::string_view reading = store.reading(match->entry);
+      readingBytes += reading.size() + static_cast<std::uint8_t>(reading.empty() ? 0 : reading[0]);
+    }
+    benchmark::DoNotOptimize(readingBytes);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * positions.size()));
+  state.counters["positions"] = static_cast<double>(positions.size());
+  state.counters["matches"] = static_cast<double>(found);
+  state.counters["entries"] = static_cast<double>(store.newest() + 1);
+  state.counters["nodes"] = static_cast<double>(store.baseIndex().nodeCount());
+}
+
 // Building the index over the dictionary's 100,000 bases, as the first
 // search of a run does.
 void indexBenchmark(benchmark::State& state, std::string dictionaryPath) {
@@ -298,6 +348,9 @@ void registerBenchmarks(const Inputs& in) {
     benchmark::RegisterBenchmark(name.c_str(), searchBenchmark, &in.annotate, choice.search, in.dictionaryPath)
         ->Unit(kMillisecond);
   }
+  benchmark::RegisterBenchmark("Search/learned/indexed", learnedSearchBenchmark, &in.long20m)->Unit(kMillisecond);
+  // The same walk over what 1 MiB taught: a table that stays in the caches.
+  benchmark::RegisterBenchmark("Search/learnedSmall/indexed", learnedSearchBenchmark, &in.mixed)->Unit(kMillisecond);
   benchmark::RegisterBenchmark("LoadDictionary", loadBenchmark, in.dictionaryPath)->Unit(kMillisecond);
   benchmark::RegisterBenchmark("IndexDictionary", indexBenchmark, in.dictionaryPath)->Unit(kMillisecond);
 }
@@ -337,6 +390,7 @@ int main(int argc, char** argv) {
   in.hostile = hostileTexts();
   in.aozora = load("aozora-1m.txt");
   in.annotate = headLines(in.mixed, kAnnotateBytes);
+  in.long20m = load("text-20m.txt");
   if (!readFile(in.dictionaryPath)) {
     std::fprintf(stderr, "engine_bench: %s is missing; bench/run.sh builds the inputs\n", in.dictionaryPath.c_str());
     return 1;

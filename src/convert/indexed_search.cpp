@@ -22,6 +22,10 @@ bool passSpanAt(const text::TextView& text, Pos& at, std::uint8_t& b) {
 // kFixed say whether each part has nodes below its root, so that a walk of
 // one part alone is compiled without the other. The learned part is walked
 // two bytes at a time, the dictionary part a byte at a time.
+// The steps of a learned walk whose slots are asked for at its start: most
+// walks end within them.
+constexpr Pos kPrefetchedSteps = 4;
+
 template <bool kLearned, bool kFixed>
 std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
@@ -46,6 +50,18 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   // The empty base, at either root; a learned entry is newer than any of
   // the dictionary.
   BaseIndex::Step node = learned.root();
+  if constexpr (kLearned) {
+    // The slots the first steps probe, from the bytes as they stand: they
+    // come in side by side while the walk waits for the first. A span
+    // element in a base only makes a wasted request.
+    if (node.full) {
+      BaseIndex::Path path = node.path;
+      for (Pos k = 0; k < kPrefetchedSteps * 2; k += 2) {
+        path = BaseIndex::pathAfter(path, text.at(at + k), text.at(at + k + 1));
+        learned.prefetch(path);
+      }
+    }
+  }
   std::int32_t entry = node.newest;
   if (entry < 0) entry = dictionary.newestAt(DictionaryIndex::kRoot);
   consider(entry, 0, at);
@@ -63,7 +79,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
     // Bases of j + 1 bytes: half nodes of the learned part.
     entry = -1;
     if constexpr (kLearned) {
-      if (node.halves) entry = learned.newestAfter(node.node, b1);
+      if (node.halves) entry = learned.newestAfter(node, b1);
     }
     if constexpr (kFixed) {
       if (fixedNode != DictionaryIndex::kNoNode) {
@@ -85,7 +101,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
     entry = -1;
     if constexpr (kLearned) {
       if (node.node != BaseIndex::kNoNode) {
-        node = learned.step(node.node, b1, b2);
+        node = learned.step(node, b1, b2);
         entry = node.newest;
       }
     }
