@@ -18,24 +18,47 @@ bool passSpanAt(const text::TextView& text, Pos& at, std::uint8_t& b) {
   return true;
 }
 
-// The walk of findAnnotationIndexed over the parts it needs: kLearned and
-// kFixed say whether each part has nodes below its root, so that a walk of
-// one part alone is compiled without the other. The learned part is walked
-// two bytes at a time, the dictionary part a byte at a time.
+// What acceptsMatch asks of a base of j bytes, with the settings read once
+// a walk and the test of a lone character's neighbours made at most once.
+class LengthRule {
+ public:
+  LengthRule(const text::TextView& text, Pos p, const ConverterSettings& s)
+      : text_(text), p_(p), settings_(s), minBytes_(2 * static_cast<std::int64_t>(s.minMatchChars)) {}
+  bool accepts(Pos j) {
+    if (static_cast<std::int64_t>(j) < minBytes_) return false;
+    if (j != 2 || !settings_.singleCharBounds) return true;
+    if (standalone_ < 0) standalone_ = isStandaloneSingle(text_, p_, settings_) ? 1 : 0;
+    return standalone_ == 1;
+  }
+
+ private:
+  const text::TextView& text_;
+  Pos p_;
+  const ConverterSettings& settings_;
+  std::int64_t minBytes_;
+  int standalone_ = -1;  // not asked yet
+};
+
 // The steps of a learned walk whose slots are asked for at its start: most
 // walks end within them.
 constexpr Pos kPrefetchedSteps = 4;
 
+// The walk of findAnnotationIndexed over the parts it needs: kLearned and
+// kFixed say whether each part has nodes below its root, so that a walk of
+// one part alone is compiled without the other (the learned part alone has
+// walkLearned, below). The learned part is walked two bytes at a time, the
+// dictionary part a byte at a time.
 template <bool kLearned, bool kFixed>
 std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
+  LengthRule rule(text, p, settings);
   std::optional<Match> best;
   // The newest base of j bytes is `entry`, its match ending at `end` (after
   // any span elements that follow it): the bases of j bytes all match with
   // the same length, so they are all accepted or all turned down, and
   // whether they are is asked only when there is a candidate.
   const auto consider = [&](std::int32_t entry, Pos j, Pos end) {
-    if (entry >= floor && (!best || entry > best->entry) && acceptsMatch(text, p, j, settings)) {
+    if (entry >= floor && (!best || entry > best->entry) && rule.accepts(j)) {
       best = Match{entry, j, end - p - j};
       // The annotation reads the entry's record next: it comes into the
       // cache while the walk goes on.
@@ -116,6 +139,52 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   return best;
 }
 
+// The walk of the learned part alone, as walk<true, false> would make it,
+// with the best match held in plain values: the search of a run without a
+// dictionary, which automatic annotation makes at most positions of a text.
+std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store::RubyStore& store,
+                                 const BaseIndex& learned, const DictionaryIndex& dictionary, std::int32_t floor,
+                                 const ConverterSettings& settings) {
+  LengthRule rule(text, p, settings);
+  bool found = false;
+  Match best;
+  const auto consider = [&](std::int32_t entry, Pos j, Pos end) {
+    if (entry >= floor && (!found || entry > best.entry) && rule.accepts(j)) {
+      found = true;
+      best = Match{entry, j, end - p - j};
+      __builtin_prefetch(&store.entry(entry));
+    }
+  };
+  Pos at = p;
+  std::uint8_t b = text.at(at);
+  if (!passSpanAt(text, at, b)) return std::nullopt;
+  BaseIndex::Step node = learned.root();
+  if (node.full) {
+    BaseIndex::Path path = node.path;
+    for (Pos k = 0; k < kPrefetchedSteps * 2; k += 2) {
+      path = BaseIndex::pathAfter(path, text.at(at + k), text.at(at + k + 1));
+      learned.prefetch(path);
+    }
+  }
+  // The empty base, as in walk: a dictionary with no nodes may still hold it.
+  consider(node.newest >= 0 ? node.newest : dictionary.newestAt(DictionaryIndex::kRoot), 0, at);
+  for (Pos j = 0;; j += 2) {
+    const std::uint8_t b1 = b;
+    b = text.at(++at);
+    if (!passSpanAt(text, at, b)) break;
+    if (node.halves) consider(learned.newestAfter(node, b1), j + 1, at);
+    if (!node.full) break;
+    const std::uint8_t b2 = b;
+    b = text.at(++at);
+    if (!passSpanAt(text, at, b)) break;
+    node = learned.step(node, b1, b2);
+    if (node.node == BaseIndex::kNoNode) break;
+    consider(node.newest, j + 2, at);
+  }
+  if (!found) return std::nullopt;
+  return best;
+}
+
 }  // namespace
 
 std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, const store::RubyStore& store,
@@ -128,7 +197,7 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
   const bool learnedNodes = learned.nodeCount() > 1;
   const bool fixedNodes = dictionary.nodeCount() > 1;
   if (learnedNodes && fixedNodes) return walk<true, true>(text, p, store, learned, dictionary, floor, settings);
-  if (learnedNodes) return walk<true, false>(text, p, store, learned, dictionary, floor, settings);
+  if (learnedNodes) return walkLearned(text, p, store, learned, dictionary, floor, settings);
   if (fixedNodes) return walk<false, true>(text, p, store, learned, dictionary, floor, settings);
   return walk<false, false>(text, p, store, learned, dictionary, floor, settings);
 }
