@@ -42,24 +42,18 @@ class DictionaryIndex {
     const std::uint32_t first = parent.firstChild();
     const std::uint32_t count = parent.childCount();
     if (std::uint64_t{first} + count > nodes_.size()) [[unlikely]] { return kNoNode; }
-    const std::uint32_t end = first + count;
-    if (count <= kScanLimit) {
-      for (std::uint32_t at = first; at < end; ++at) {
-        if (nodes_[at].byte() == b) return at;
-      }
-      return kNoNode;
+    if (count == 0) return kNoNode;
+    // The last child whose byte is at most b, found by halving without a
+    // branch on the bytes: a text's next byte is no guess the processor
+    // can learn, and a wrong one costs more than the compares. The range
+    // halved stays within the children whatever their bytes are.
+    std::uint32_t at = first;
+    for (std::uint32_t n = count; n > 1;) {
+      const std::uint32_t half = n / 2;
+      at += nodes_[at + half].byte() <= b ? half : 0;
+      n -= half;
     }
-    std::uint32_t low = first;
-    std::uint32_t high = end;
-    while (low < high) {
-      const std::uint32_t middle = low + (high - low) / 2;
-      if (nodes_[middle].byte() < b) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low < end && nodes_[low].byte() == b ? low : kNoNode;
+    return nodes_[at].byte() == b ? at : kNoNode;
   }
   // The same as child(), with the nodes of depth one and two looked up
   // directly by their bytes, as the start of every walk is. `depth` is that
@@ -161,9 +155,6 @@ class DictionaryIndex {
   DictionaryIndex& operator=(const DictionaryIndex&) = delete;
 
  private:
-  // Up to this many children are searched one by one, more by halves.
-  static constexpr std::uint32_t kScanLimit = 8;
-
   // An index of checked nodes that lie where read_ or holder_ keeps them.
   DictionaryIndex(std::span<const Record> nodes, std::int32_t newest);
 
