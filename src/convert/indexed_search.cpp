@@ -39,9 +39,25 @@ class LengthRule {
   int standalone_ = -1;  // not asked yet
 };
 
-// The steps of a learned walk whose slots are asked for at its start: most
-// walks end within them.
-constexpr Pos kPrefetchedSteps = 4;
+// The steps of a learned walk whose slots are asked for once its first
+// step found a node with children: most walks end within them.
+constexpr Pos kPrefetchedSteps = 3;
+
+// Asks for the slots that the next kPrefetchedSteps steps of a learned walk
+// from `node` probe, the text's bytes from `at` on taken as they stand:
+// they come in side by side while the walk waits for the first. The first
+// step of a walk is not asked for: the nodes of a base's first character
+// are few and mostly in the cache, and most positions where the learned
+// part has none end there. A span element in a base only makes a wasted
+// request.
+void prefetchSteps(const text::TextView& text, Pos at, const BaseIndex& learned, const BaseIndex::Step& node) {
+  if (!node.full) return;
+  BaseIndex::Path path = node.path;
+  for (Pos k = 0; k < kPrefetchedSteps * 2; k += 2) {
+    path = BaseIndex::pathAfter(path, text.at(at + k), text.at(at + k + 1));
+    learned.prefetch(path);
+  }
+}
 
 // The walk of findAnnotationIndexed over the parts it needs: kLearned and
 // kFixed say whether each part has nodes below its root, so that a walk of
@@ -73,18 +89,6 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   // The empty base, at either root; a learned entry is newer than any of
   // the dictionary.
   BaseIndex::Step node = learned.root();
-  if constexpr (kLearned) {
-    // The slots the first steps probe, from the bytes as they stand: they
-    // come in side by side while the walk waits for the first. A span
-    // element in a base only makes a wasted request.
-    if (node.full) {
-      BaseIndex::Path path = node.path;
-      for (Pos k = 0; k < kPrefetchedSteps * 2; k += 2) {
-        path = BaseIndex::pathAfter(path, text.at(at + k), text.at(at + k + 1));
-        learned.prefetch(path);
-      }
-    }
-  }
   std::int32_t entry = node.newest;
   if (entry < 0) entry = dictionary.newestAt(DictionaryIndex::kRoot);
   consider(entry, 0, at);
@@ -125,6 +129,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
     if constexpr (kLearned) {
       if (node.node != BaseIndex::kNoNode) {
         node = learned.step(node, b1, b2);
+        if (j == 0) prefetchSteps(text, at, learned, node);
         entry = node.newest;
       }
     }
@@ -159,13 +164,6 @@ std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store:
   std::uint8_t b = text.at(at);
   if (!passSpanAt(text, at, b)) return std::nullopt;
   BaseIndex::Step node = learned.root();
-  if (node.full) {
-    BaseIndex::Path path = node.path;
-    for (Pos k = 0; k < kPrefetchedSteps * 2; k += 2) {
-      path = BaseIndex::pathAfter(path, text.at(at + k), text.at(at + k + 1));
-      learned.prefetch(path);
-    }
-  }
   // The empty base, as in walk: a dictionary with no nodes may still hold it.
   consider(node.newest >= 0 ? node.newest : dictionary.newestAt(DictionaryIndex::kRoot), 0, at);
   for (Pos j = 0;; j += 2) {
@@ -179,6 +177,7 @@ std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store:
     if (!passSpanAt(text, at, b)) break;
     node = learned.step(node, b1, b2);
     if (node.node == BaseIndex::kNoNode) break;
+    if (j == 0) prefetchSteps(text, at, learned, node);
     consider(node.newest, j + 2, at);
   }
   if (!found) return std::nullopt;
