@@ -39,26 +39,6 @@ class LengthRule {
   int standalone_ = -1;  // not asked yet
 };
 
-// The steps of a learned walk whose slots are asked for once its first
-// step found a node with children: most walks end within them.
-constexpr Pos kPrefetchedSteps = 3;
-
-// Asks for the slots that the next kPrefetchedSteps steps of a learned walk
-// from `node` probe, the text's bytes from `at` on taken as they stand:
-// they come in side by side while the walk waits for the first. The first
-// step of a walk is not asked for: the nodes of a base's first character
-// are few and mostly in the cache, and most positions where the learned
-// part has none end there. A span element in a base only makes a wasted
-// request.
-void prefetchSteps(const text::TextView& text, Pos at, const BaseIndex& learned, const BaseIndex::Step& node) {
-  if (!node.full) return;
-  BaseIndex::Path path = node.path;
-  for (Pos k = 0; k < kPrefetchedSteps * 2; k += 2) {
-    path = BaseIndex::pathAfter(path, text.at(at + k), text.at(at + k + 1));
-    learned.prefetch(path);
-  }
-}
-
 // The walk of findAnnotationIndexed over the parts it needs: kLearned and
 // kFixed say whether each part has nodes below its root, so that a walk of
 // one part alone is compiled without the other (the learned part alone has
@@ -106,7 +86,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
     // Bases of j + 1 bytes: half nodes of the learned part.
     entry = -1;
     if constexpr (kLearned) {
-      if (node.halves) entry = learned.newestAfter(node, b1);
+      if (node.halves) entry = learned.newestAfter(node.node, b1);
     }
     if constexpr (kFixed) {
       if (fixedNode != DictionaryIndex::kNoNode) {
@@ -128,8 +108,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
     entry = -1;
     if constexpr (kLearned) {
       if (node.node != BaseIndex::kNoNode) {
-        node = learned.step(node, b1, b2);
-        if (j == 0) prefetchSteps(text, at, learned, node);
+        node = learned.step(node.node, b1, b2);
         entry = node.newest;
       }
     }
@@ -170,14 +149,13 @@ std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store:
     const std::uint8_t b1 = b;
     b = text.at(++at);
     if (!passSpanAt(text, at, b)) break;
-    if (node.halves) consider(learned.newestAfter(node, b1), j + 1, at);
+    if (node.halves) consider(learned.newestAfter(node.node, b1), j + 1, at);
     if (!node.full) break;
     const std::uint8_t b2 = b;
     b = text.at(++at);
     if (!passSpanAt(text, at, b)) break;
-    node = learned.step(node, b1, b2);
+    node = learned.step(node.node, b1, b2);
     if (node.node == BaseIndex::kNoNode) break;
-    if (j == 0) prefetchSteps(text, at, learned, node);
     consider(node.newest, j + 2, at);
   }
   if (!found) return std::nullopt;

@@ -15,8 +15,8 @@ BaseIndex::BaseIndex(std::int32_t firstEntry)
       mask_(slots_.size() - 1),
       shift_(64 - kInitialSlotBits) {}
 
-BaseIndex::Node BaseIndex::find(std::uint64_t key, Path path) const {
-  for (std::size_t at = home(path);; at = (at + 1) & mask_) {
+BaseIndex::Node BaseIndex::find(std::uint64_t key) const {
+  for (std::size_t at = home(key);; at = (at + 1) & mask_) {
     const std::uint64_t slot = slots_[at];
     if (slot == 0) return kNoNode;
     if ((slot & kKeyMask) == key) return nodeAt(at);
@@ -25,15 +25,12 @@ BaseIndex::Node BaseIndex::find(std::uint64_t key, Path path) const {
 
 std::int32_t BaseIndex::newestWith(std::string_view bytes) const {
   Node node = kRoot;
-  Path path = kRootPath;
   std::size_t k = 0;
-  for (; k + 2 <= bytes.size() && node != kNoNode; k += 2) {
-    path = pathAfter(path, byteAt(bytes, k), byteAt(bytes, k + 1));
-    node = find(parentKey(node) | fullBytes(byteAt(bytes, k), byteAt(bytes, k + 1)), path);
-  }
+  for (; k + 2 <= bytes.size() && node != kNoNode; k += 2)
+    node = find(keyOf(node, byteAt(bytes, k), byteAt(bytes, k + 1)));
   if (node == kNoNode) return -1;
   if (k == bytes.size()) return newestAt(node);
-  const Node half = find(parentKey(node) | halfBytes(byteAt(bytes, k)), halfPathAfter(path, byteAt(bytes, k)));
+  const Node half = find(halfKeyOf(node, byteAt(bytes, k)));
   return half == kNoNode ? -1 : newestAt(half);
 }
 
@@ -59,22 +56,21 @@ void BaseIndex::setMark(Node node, std::uint64_t mark, bool on) {
   slot = on ? slot | mark : slot & ~mark;
 }
 
-BaseIndex::Node BaseIndex::insert(std::uint64_t slot, Path path) {
-  std::size_t at = home(path);
+BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
+  std::size_t at = home(slot & kKeyMask);
   while (slots_[at] != 0) at = (at + 1) & mask_;
   slots_[at] = slot;
   return nodeAt(at);
 }
 
-BaseIndex::Node BaseIndex::findOrMake(Node& parent, Path& path, std::uint64_t bytes, std::size_t nodesBefore,
+BaseIndex::Node BaseIndex::findOrMake(Node& parent, std::uint64_t bytesKey, std::size_t nodesBefore,
                                       bool& markedParent) {
-  path = mix(path, bytes);
-  if (const Node node = find(parentKey(parent) | bytes, path); node != kNoNode) return node;
+  if (const Node node = find(parentKey(parent) | bytesKey); node != kNoNode) return node;
   // At most half the slots in use, so that a probe for bytes no base has
   // stops soon. Growing renumbers the nodes.
   if ((created_.size() + 1) * 2 > slots_.size()) growSlots(parent);
-  const Node node = insert(parentKey(parent) | bytes, path);
-  const std::uint64_t mark = (bytes & kHalfMark) != 0 ? kHalvesBit : kFullBit;
+  const Node node = insert(parentKey(parent) | bytesKey);
+  const std::uint64_t mark = (bytesKey & kHalfMark) != 0 ? kHalvesBit : kFullBit;
   if (!hasMark(parent, mark)) {
     setMark(parent, mark, true);
     // Only the first node made may have a parent older than the entry.
@@ -87,13 +83,12 @@ BaseIndex::Node BaseIndex::findOrMake(Node& parent, Path& path, std::uint64_t by
 void BaseIndex::push(std::string_view base) {
   const auto nodesBefore = static_cast<std::uint32_t>(created_.size());
   Node node = kRoot;
-  Path path = kRootPath;
   bool markedParent = false;
   std::size_t k = 0;
   for (; k + 2 <= base.size(); k += 2) {
-    node = findOrMake(node, path, fullBytes(byteAt(base, k), byteAt(base, k + 1)), nodesBefore, markedParent);
+    node = findOrMake(node, keyOf(kNoNode, byteAt(base, k), byteAt(base, k + 1)), nodesBefore, markedParent);
   }
-  if (k < base.size()) node = findOrMake(node, path, halfBytes(byteAt(base, k)), nodesBefore, markedParent);
+  if (k < base.size()) node = findOrMake(node, halfKeyOf(kNoNode, byteAt(base, k)), nodesBefore, markedParent);
   const std::int32_t entry = newest() + 1;
   entries_.push_back(EntryRecord{node, newestAt(node), nodesBefore, markedParent});
   setNewest(node, entry);
@@ -120,16 +115,12 @@ void BaseIndex::growSlots(Node& parent) {
   mask_ = slots_.size() - 1;
   --shift_;
   // In the order the nodes were created: a parent before its children, so
-  // that its new number and its path are known when theirs are keyed. Both
-  // tables are by the old numbers.
+  // that its new number is known when theirs are keyed.
   std::vector<Node> renumbered(old.size() + kFirstSlotNode, kNoNode);
-  std::vector<Path> paths(old.size() + kFirstSlotNode, kRootPath);
   renumbered[kRoot] = kRoot;
   for (Node& node : created_) {
     const std::uint64_t slot = old[slotOf(node)];
-    const Path path = mix(paths[parentOf(slot)], slot & kBytesBits);
-    const Node moved = insert((slot & ~kParentBits) | parentKey(renumbered[parentOf(slot)]), path);
-    paths[node] = path;
+    const Node moved = insert((slot & ~kParentBits) | parentKey(renumbered[parentOf(slot)]));
     renumbered[node] = moved;
     node = moved;
   }

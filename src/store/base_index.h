@@ -4,11 +4,6 @@
 // index is a stack too: removing the newest entry also removes the nodes
 // that adding it made, and leaves the index exactly as it was before that
 // entry came.
-//
-// The nodes live in a hash table whose probe for a node starts at a hash of
-// the bytes from the root to it (its path), not of its parent's number: a
-// walk knows where each of its steps will probe from the text alone, and can
-// ask for those slots all at once instead of one miss after another.
 #pragma once
 
 #include <cstddef>
@@ -38,44 +33,33 @@ class BaseIndex {
   // index.
   explicit BaseIndex(std::int32_t firstEntry = 0);
 
-  // The path of a node: a hash of its bytes, from which the probe for it
-  // starts. pathAfter gives a child's from its parent's.
-  using Path = std::uint64_t;
-  static constexpr Path kRootPath = 0;
-  static Path pathAfter(Path parent, std::uint8_t b1, std::uint8_t b2) { return mix(parent, fullBytes(b1, b2)); }
-  static Path halfPathAfter(Path parent, std::uint8_t b) { return mix(parent, halfBytes(b)); }
-  // Brings in the slot where the probe for the node of `path` starts.
-  void prefetch(Path path) const { __builtin_prefetch(&slots_[home(path)]); }
-
   // A step of a walk: the child, the newest entry whose base is exactly its
-  // bytes (-1 when none is), whether it has half children and children of
-  // two bytes more, so that a walk asks for those only where there are, and
-  // its path.
+  // bytes (-1 when none is), and whether it has half children and children
+  // of two bytes more, so that a walk asks for those only where there are.
   struct Step {
     Node node;
     std::int32_t newest;
     bool halves;
     bool full;
-    Path path;
   };
-  // The node for the bytes of `from` followed by b1 b2; kNoNode when no
+  // The node for the bytes of `node` followed by b1 b2; kNoNode when no
   // indexed base begins with them. Costs one hash probe, rarely more.
-  Step step(const Step& from, std::uint8_t b1, std::uint8_t b2) const {
-    const Path path = pathAfter(from.path, b1, b2);
-    const std::uint64_t key = parentKey(from.node) | fullBytes(b1, b2);
-    for (std::size_t at = home(path);; at = (at + 1) & mask_) {
+  Step step(Node node, std::uint8_t b1, std::uint8_t b2) const {
+    const Step none{kNoNode, -1, false, false};
+    const std::uint64_t key = keyOf(node, b1, b2);
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
       const std::uint64_t slot = slots_[at];
-      if (slot == 0) return {kNoNode, -1, false, false, path};
+      if (slot == 0) return none;
       if ((slot & kKeyMask) == key) {
-        return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0, path};
+        return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
       }
     }
   }
-  // The newest entry whose base is the bytes of `from` followed by b; -1
-  // when none is. Worth asking only where the node has half children.
-  std::int32_t newestAfter(const Step& from, std::uint8_t b) const {
-    const std::uint64_t key = parentKey(from.node) | halfBytes(b);
-    for (std::size_t at = home(halfPathAfter(from.path, b));; at = (at + 1) & mask_) {
+  // The newest entry whose base is the bytes of `node` followed by b;
+  // -1 when none is. Worth asking only where the node has half children.
+  std::int32_t newestAfter(Node node, std::uint8_t b) const {
+    const std::uint64_t key = halfKeyOf(node, b);
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
       const std::uint64_t slot = slots_[at];
       if (slot == 0) return -1;
       if ((slot & kKeyMask) == key) return entryOf(slot >> kHeldShift);
@@ -84,7 +68,7 @@ class BaseIndex {
   // The root's newest entry (that of the empty base) and its children, as
   // a step gives them for any node.
   Step root() const {
-    return {kRoot, entryOf(rootHeld_), (rootMarks_ & kHalvesBit) != 0, (rootMarks_ & kFullBit) != 0, kRootPath};
+    return {kRoot, entryOf(rootHeld_), (rootMarks_ & kHalvesBit) != 0, (rootMarks_ & kFullBit) != 0};
   }
 
   // The newest indexed entry whose base is exactly `bytes`; -1 when none is.
@@ -119,8 +103,8 @@ class BaseIndex {
 
   // A node is its slot: node numbers are slot positions from kFirstSlotNode
   // on. A slot holds its node's key in the low kKeyBits bits: the parent,
-  // the half mark and the node's one or two bytes (parentKey with fullBytes
-  // or halfBytes); above it whether the node has half children and full ones,
+  // the half mark and the node's one or two bytes (as keyOf and halfKeyOf
+  // give them); above it whether the node has half children and full ones,
   // and above that the newest entry whose base ends there, counted from 1
   // (0 for none): a walk step reads all at once.
   static constexpr Node kFirstSlotNode = 2;
@@ -133,42 +117,37 @@ class BaseIndex {
   static constexpr std::uint64_t kMarkBits = kHalvesBit | kFullBit;
   static constexpr int kHeldShift = kKeyBits + 2;
   static constexpr std::uint64_t kParentBits = kKeyMask & ~((std::uint64_t{1} << kParentShift) - 1);
-  static constexpr std::uint64_t kBytesBits = kHalfMark | 0xFFFF;
-  // A key is its parent's number and its bytes; never zero, since no
-  // parent's number is: a zero slot is empty.
   static std::uint64_t parentKey(Node parent) { return std::uint64_t{parent} << kParentShift; }
-  static std::uint64_t fullBytes(std::uint8_t b1, std::uint8_t b2) { return (std::uint64_t{b1} << 8) | b2; }
-  static std::uint64_t halfBytes(std::uint8_t b) { return kHalfMark | b; }
+  // Never zero, since no parent's number is: a zero slot is empty.
+  static std::uint64_t keyOf(Node parent, std::uint8_t b1, std::uint8_t b2) {
+    return parentKey(parent) | (std::uint64_t{b1} << 8) | b2;
+  }
+  static std::uint64_t halfKeyOf(Node parent, std::uint8_t b) { return parentKey(parent) | kHalfMark | b; }
   static Node parentOf(std::uint64_t slot) { return static_cast<Node>((slot & kKeyMask) >> kParentShift); }
   static Node nodeAt(std::size_t slot) { return static_cast<Node>(slot + kFirstSlotNode); }
   static std::size_t slotOf(Node node) { return node - kFirstSlotNode; }
-  // The rotation brings the parent's well-mixed high bits down, where the
-  // multiplication spreads them over all the bits again; the probe starts
-  // at the highest bits.
-  static Path mix(Path parent, std::uint64_t bytes) {
-    return (((parent << 32) | (parent >> 32)) ^ bytes) * 0x9E3779B97F4A7C15ull;
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  std::size_t home(Path path) const { return static_cast<std::size_t>(path >> shift_); }
   std::int32_t entryOf(std::uint64_t held) const {
     return held == 0 ? -1 : firstEntry_ + static_cast<std::int32_t>(held) - 1;
   }
   std::uint64_t heldOf(std::int32_t entry) const {
     return entry < 0 ? 0 : static_cast<std::uint64_t>(entry - firstEntry_ + 1);
   }
-  // The node of `key` whose path is `path`, kNoNode when there is none.
-  Node find(std::uint64_t key, Path path) const;
-  // The child of `parent` (whose path is `path`) with the bytes `bytes`,
-  // made when there is none, with the parent marked for a child of its
-  // kind; `parent` is renumbered when the slots grow, and `path` becomes
-  // the child's. `markedParent` is set when the first node made since
-  // `nodesBefore` marked its parent.
-  Node findOrMake(Node& parent, Path& path, std::uint64_t bytes, std::size_t nodesBefore, bool& markedParent);
+  // The node of `key`, kNoNode when there is none.
+  Node find(std::uint64_t key) const;
+  // The child of `parent` whose key without the parent is `bytesKey`, made
+  // when there is none, with the parent marked for a child of its kind;
+  // `parent` is renumbered when the slots grow. `markedParent` is set when
+  // the first node made since `nodesBefore` marked its parent.
+  Node findOrMake(Node& parent, std::uint64_t bytesKey, std::size_t nodesBefore, bool& markedParent);
   std::int32_t newestAt(Node node) const;
   void setNewest(Node node, std::int32_t entry);
   // Sets or clears a mark of the children a node has.
   void setMark(Node node, std::uint64_t mark, bool on);
   bool hasMark(Node node, std::uint64_t mark) const;
-  Node insert(std::uint64_t slot, Path path);
+  Node insert(std::uint64_t slot);
   // Doubles the slots; `parent`, a node in use, gets its new number.
   void growSlots(Node& parent);
 

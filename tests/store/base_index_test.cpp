@@ -22,7 +22,7 @@ using testing::sj;
 BaseIndex::Step stepTo(const BaseIndex& index, const std::string& prefix) {
   BaseIndex::Step at = index.root();
   for (std::size_t k = 0; k + 2 <= prefix.size() && at.node != BaseIndex::kNoNode; k += 2) {
-    at = index.step(at, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
+    at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
   }
   return at;
 }
@@ -34,7 +34,7 @@ TEST(BaseIndex, StartsWithTheRootAlone) {
   EXPECT_EQ(index.root().newest, -1);
   EXPECT_FALSE(index.root().halves);
   EXPECT_FALSE(index.root().full);
-  EXPECT_EQ(index.step(index.root(), 0x8A, 0xBF).node, BaseIndex::kNoNode);
+  EXPECT_EQ(index.step(BaseIndex::kRoot, 0x8A, 0xBF).node, BaseIndex::kNoNode);
 }
 
 TEST(BaseIndex, EachNodeHoldsTheNewestEntryOfItsBase) {
@@ -67,22 +67,22 @@ TEST(BaseIndex, BasesOfOddLengthEndAtHalfNodes) {
   EXPECT_EQ(index.newestWith("ab"), 2);
   EXPECT_EQ(index.newestWith("abcd"), -1);
   EXPECT_TRUE(index.root().halves);
-  EXPECT_EQ(index.newestAfter(index.root(), 'a'), 1);
-  EXPECT_EQ(index.newestAfter(index.root(), 'b'), -1);
-  const BaseIndex::Step ab = index.step(index.root(), 'a', 'b');
+  EXPECT_EQ(index.newestAfter(BaseIndex::kRoot, 'a'), 1);
+  EXPECT_EQ(index.newestAfter(BaseIndex::kRoot, 'b'), -1);
+  const BaseIndex::Step ab = index.step(BaseIndex::kRoot, 'a', 'b');
   EXPECT_EQ(ab.newest, 2);
   EXPECT_TRUE(ab.halves);
   EXPECT_FALSE(ab.full) << "no base goes on past abc";
   EXPECT_TRUE(index.root().full);
-  EXPECT_EQ(index.newestAfter(ab, 'c'), 0);
+  EXPECT_EQ(index.newestAfter(ab.node, 'c'), 0);
   // The root, ab, the half nodes a and abc.
   EXPECT_EQ(index.nodeCount(), 4u);
   index.pop();
   index.pop();
   EXPECT_FALSE(index.root().halves) << "the half node a went with its entry";
-  EXPECT_TRUE(index.step(index.root(), 'a', 'b').halves);
+  EXPECT_TRUE(index.step(BaseIndex::kRoot, 'a', 'b').halves);
   index.pop();
-  EXPECT_EQ(index.step(index.root(), 'a', 'b').node, BaseIndex::kNoNode);
+  EXPECT_EQ(index.step(BaseIndex::kRoot, 'a', 'b').node, BaseIndex::kNoNode);
   EXPECT_FALSE(index.root().full);
   EXPECT_EQ(index.nodeCount(), 1u);
 }
@@ -101,7 +101,7 @@ TEST(BaseIndex, PopGivesBackTheOlderEntryAndTheNodesOfTheNewest) {
   index.pop();
   EXPECT_EQ(index.newest(), -1);
   EXPECT_EQ(index.nodeCount(), 1u);
-  EXPECT_EQ(index.step(index.root(), sj("漢")[0], sj("漢")[1]).node, BaseIndex::kNoNode);
+  EXPECT_EQ(index.step(BaseIndex::kRoot, sj("漢")[0], sj("漢")[1]).node, BaseIndex::kNoNode);
 }
 
 TEST(BaseIndex, PopAboveKeepsTheEntriesUpToTheIndex) {
