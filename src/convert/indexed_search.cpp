@@ -41,9 +41,8 @@ class LengthRule {
 
 // The walk of findAnnotationIndexed over the parts it needs: kLearned and
 // kFixed say whether each part has nodes below its root, so that a walk of
-// one part alone is compiled without the other (the learned part alone has
-// walkLearned, below). The learned part is walked two bytes at a time, the
-// dictionary part a byte at a time.
+// one part alone is compiled without the other. The learned part is walked
+// two bytes at a time, the dictionary part a byte at a time.
 template <bool kLearned, bool kFixed>
 std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
@@ -123,45 +122,6 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   return best;
 }
 
-// The walk of the learned part alone, as walk<true, false> would make it,
-// with the best match held in plain values: the search of a run without a
-// dictionary, which automatic annotation makes at most positions of a text.
-std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store::RubyStore& store,
-                                 const BaseIndex& learned, const DictionaryIndex& dictionary, std::int32_t floor,
-                                 const ConverterSettings& settings) {
-  LengthRule rule(text, p, settings);
-  bool found = false;
-  Match best;
-  const auto consider = [&](std::int32_t entry, Pos j, Pos end) {
-    if (entry >= floor && (!found || entry > best.entry) && rule.accepts(j)) {
-      found = true;
-      best = Match{entry, j, end - p - j};
-      __builtin_prefetch(&store.entry(entry));
-    }
-  };
-  Pos at = p;
-  std::uint8_t b = text.at(at);
-  if (!passSpanAt(text, at, b)) return std::nullopt;
-  BaseIndex::Step node = learned.root();
-  // The empty base, as in walk: a dictionary with no nodes may still hold it.
-  consider(node.newest >= 0 ? node.newest : dictionary.newestAt(DictionaryIndex::kRoot), 0, at);
-  for (Pos j = 0;; j += 2) {
-    const std::uint8_t b1 = b;
-    b = text.at(++at);
-    if (!passSpanAt(text, at, b)) break;
-    if (node.halves) consider(learned.newestAfter(node.node, b1), j + 1, at);
-    if (!node.full) break;
-    const std::uint8_t b2 = b;
-    b = text.at(++at);
-    if (!passSpanAt(text, at, b)) break;
-    node = learned.step(node.node, b1, b2);
-    if (node.node == BaseIndex::kNoNode) break;
-    consider(node.newest, j + 2, at);
-  }
-  if (!found) return std::nullopt;
-  return best;
-}
-
 }  // namespace
 
 std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, const store::RubyStore& store,
@@ -174,7 +134,7 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
   const bool learnedNodes = learned.nodeCount() > 1;
   const bool fixedNodes = dictionary.nodeCount() > 1;
   if (learnedNodes && fixedNodes) return walk<true, true>(text, p, store, learned, dictionary, floor, settings);
-  if (learnedNodes) return walkLearned(text, p, store, learned, dictionary, floor, settings);
+  if (learnedNodes) return walk<true, false>(text, p, store, learned, dictionary, floor, settings);
   if (fixedNodes) return walk<false, true>(text, p, store, learned, dictionary, floor, settings);
   return walk<false, false>(text, p, store, learned, dictionary, floor, settings);
 }

@@ -18,6 +18,7 @@
 #endif
 
 #include "store/base_heads.h"
+#include "store/little_endian.h"
 #include "store/string_pool.h"
 
 namespace kanaro::store {
@@ -36,15 +37,6 @@ static_assert(offsetof(DictionaryIndex::Record, children) == 0 && offsetof(Dicti
 // byte of the pool and the root.
 constexpr std::uint64_t kMostNodes = StringPool::kStorage + 1;
 static_assert(kMostNodes <= DictionaryIndex::kMostNodes);
-
-void putLittle(std::uint8_t* at, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint64_t getLittle(const std::uint8_t* at, std::size_t bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | at[i];
-  return value;
-}
 
 // Used where the machine is big-endian.
 [[maybe_unused]] void encode(const DictionaryIndex::Record& record, std::uint8_t* at) {

@@ -1,13 +1,13 @@
 #include "store/ruby_store.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
+
+#include "store/little_endian.h"
 
 namespace kanaro::store {
 
@@ -113,16 +113,7 @@ bool RubyStore::restoreDictionary(std::string_view pool, std::span<const std::ui
   // bytes for the entries to be those of its text, as the cache's hash
   // tells. Tested without branches: the entries are many and nearly always
   // right.
-  const auto numberAt = [&](std::size_t at) {
-    std::uint32_t value;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&value, entries.data() + at, sizeof value);
-    } else {
-      value = 0;
-      for (std::size_t i = 4; i-- > 0;) value = (value << 8) | entries[at + i];
-    }
-    return value;
-  };
+  const auto numberAt = [&](std::size_t at) { return static_cast<std::uint32_t>(getLittle(entries.data() + at, 4)); };
   bool within = true;
   const std::size_t size = pool.size();
   for (std::size_t i = 0; i < count; ++i) {
