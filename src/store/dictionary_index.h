@@ -36,13 +36,15 @@ class DictionaryIndex {
   // The node for the bytes of `node` followed by b; kNoNode when no indexed
   // base begins with them. Nodes held in a file's memory were checked when
   // they were taken, but the file may change under the run: a child range
-  // beyond the nodes then ends the walk rather than leaving them.
+  // beyond the nodes, or one that does not lie after its parent, then ends
+  // the walk rather than leaving the nodes or going round in them (at the
+  // end of a text every byte reads zero). So every child is a later node.
   Node child(Node node, std::uint8_t b) const {
     const Record& parent = nodes_[node];
     const std::uint32_t first = parent.firstChild();
     const std::uint32_t count = parent.childCount();
-    if (std::uint64_t{first} + count > nodes_.size()) [[unlikely]] { return kNoNode; }
     if (count == 0) return kNoNode;
+    if (std::uint64_t{first} + count > nodes_.size() || first <= node) [[unlikely]] { return kNoNode; }
     // The last child whose byte is at most b, found by halving without a
     // branch on the bytes: a text's next byte is no guess the processor
     // can learn, and a wrong one costs more than the compares. The range

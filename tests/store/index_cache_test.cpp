@@ -413,24 +413,51 @@ TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
 }
 
 // Nodes held in memory that changes after they were taken never lead a
-// walk out of them, and never give an entry beyond the newest.
+// walk out of them or back to a node it passed (which a walk at the end of
+// a text, where every byte reads zero, would follow for ever), and never
+// give an entry beyond the newest.
 TEST(DictionaryIndexFromRecords, HeldNodesThatChangeStayWithinThemselves) {
   const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
-  auto held = std::make_shared<Records>(recordsOf(DictionaryIndex(bases)));
-  DictionaryIndex::RecordsCheck check(held->size(), 3);
-  check.add(*held);
-  const auto index = DictionaryIndex::fromHeldRecords(*held, 3, held, check);
-  ASSERT_NE(index, nullptr);
-  EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 2, held, check), nullptr) << "a check of other records";
-  DictionaryIndex::RecordsCheck partial(held->size(), 3);
-  EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 3, held, partial), nullptr) << "records not checked";
-  for (DictionaryIndex::Record& record : *held) {
-    record.setChildren((1u << 23) - 3, 200);
-    record.leads = UINT32_MAX;
-  }
-  for (DictionaryIndex::Node node = 0; node < held->size(); ++node) {
-    for (int b = 0; b < 256; ++b) EXPECT_EQ(index->child(node, static_cast<std::uint8_t>(b)), DictionaryIndex::kNoNode);
-    EXPECT_EQ(index->newestAt(node), 3);
+  const Records good = recordsOf(DictionaryIndex(bases));
+  const struct {
+    const char* name;
+    std::function<void(DictionaryIndex::Node, DictionaryIndex::Record&)> change;
+  } changes[] = {
+      {"children beyond the nodes",
+       [](DictionaryIndex::Node, DictionaryIndex::Record& r) {
+         r.setChildren((1u << 23) - 3, 200);
+         r.leads = UINT32_MAX;
+       }},
+      {"each node its own child, led to by a zero byte",
+       [](DictionaryIndex::Node node, DictionaryIndex::Record& r) {
+         r.setChildren(node, 1);
+         r.setByte(0);
+       }},
+      {"each node a child of those after it",
+       [&](DictionaryIndex::Node node, DictionaryIndex::Record& r) {
+         r.setChildren(0, static_cast<std::uint32_t>(good.size()));
+         r.setByte(static_cast<std::uint8_t>(node % 2 == 0 ? 'a' : 'b'));
+       }},
+  };
+  for (const auto& c : changes) {
+    auto held = std::make_shared<Records>(good);
+    DictionaryIndex::RecordsCheck check(held->size(), 3);
+    check.add(*held);
+    const auto index = DictionaryIndex::fromHeldRecords(*held, 3, held, check);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 2, held, check), nullptr) << "a check of other records";
+    DictionaryIndex::RecordsCheck partial(held->size(), 3);
+    EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 3, held, partial), nullptr) << "records not checked";
+    for (DictionaryIndex::Node node = 0; node < held->size(); ++node) c.change(node, (*held)[node]);
+    for (DictionaryIndex::Node node = 0; node < held->size(); ++node) {
+      for (int b = 0; b < 256; ++b) {
+        const DictionaryIndex::Node next = index->child(node, static_cast<std::uint8_t>(b));
+        if (next == DictionaryIndex::kNoNode) continue;
+        EXPECT_GT(next, node) << c.name << ": from " << node << " by " << b;
+        EXPECT_LT(next, held->size()) << c.name << ": from " << node << " by " << b;
+      }
+      EXPECT_LE(index->newestAt(node), 3) << c.name;
+    }
   }
 }
 
