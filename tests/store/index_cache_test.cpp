@@ -433,7 +433,7 @@ TEST(DictionaryIndexFromRecords, HeldNodesThatChangeStayWithinThemselves) {
          r.setChildren(node, 1);
          r.setByte(0);
        }},
-      {"each node a child of those after it",
+      {"every node a child of every node",
        [&](DictionaryIndex::Node node, DictionaryIndex::Record& r) {
          r.setChildren(0, static_cast<std::uint32_t>(good.size()));
          r.setByte(static_cast<std::uint8_t>(node % 2 == 0 ? 'a' : 'b'));
