@@ -1,8 +1,8 @@
 // libFuzzer entry for the dictionary's cache. An input whose first byte
 // is even is a cache file: its trailing hash is set to match its bytes, so
-// that the reader's checks of the nodes and entries themselves are
-// reached; an index it accepts is walked from every node along every
-// byte, read into an area and where it lies, and a store it restores gives
+// that the reader's checks of the index's shape and entries themselves are
+// reached; an index it accepts is looked up from its first nodes, read
+// into an area and where it lies, and a store it restores gives
 // every entry's strings. An odd first byte makes the rest a dictionary:
 // written to a cache and read back, it must give the index built and the
 // store loaded. A crash, a sanitizer report or a broken promise ends the
@@ -37,22 +37,23 @@ std::uint64_t little(const std::string& bytes, std::size_t at, std::size_t size)
   return value;
 }
 
+// The look-ups of the root and the first nodes, along a byte and along
+// two, stay within the slots and give no entry beyond the newest. (A forged
+// cache may make every look-up take all its probes: a sample keeps each
+// input quick.)
 void walkAll(const DictionaryIndex& index) {
-  const auto records = index.records();
-  for (DictionaryIndex::Node node = 0; node < records.size(); ++node) {
-    if (index.newestAt(node) > index.newest()) broken("an entry beyond the newest");
-    for (int b = 0; b < 256; ++b) {
-      const DictionaryIndex::Node child = index.child(node, static_cast<std::uint8_t>(b));
-      if (child != DictionaryIndex::kNoNode && (child <= node || child >= records.size())) {
-        broken("a child outside the nodes after its parent");
+  const std::size_t slots = index.slots().size();
+  if (index.root().newest > index.newest()) broken("an entry beyond the newest at the root");
+  const std::size_t nodes = std::min<std::size_t>(slots + 2, 66);
+  for (DictionaryIndex::Node node = DictionaryIndex::kRoot; node < nodes; ++node) {
+    for (int b = 0; b < 256; b += 17) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      const DictionaryIndex::Step next = index.step(node, byte, static_cast<std::uint8_t>(255 - b));
+      if (next.node != DictionaryIndex::kNoNode && next.node - 2 >= slots) broken("a node outside the slots");
+      if (next.newest > index.newest() || index.newestAfter(node, byte) > index.newest()) {
+        broken("an entry beyond the newest");
       }
     }
-  }
-  for (int b = 0; b < 256; ++b) {
-    const auto first = static_cast<std::uint8_t>(b);
-    const DictionaryIndex::Node one = index.childAt(DictionaryIndex::kRoot, 0, 0, first);
-    if (one == DictionaryIndex::kNoNode) continue;
-    for (int c = 0; c < 256; ++c) index.childAt(one, 1, first, static_cast<std::uint8_t>(c));
   }
 }
 
@@ -100,10 +101,15 @@ void roundTrip(std::string_view dictionary) {
   if (!kanaro::store::writeDictionaryCache(*store, key, sink)) broken("the cache was not written whole");
   std::optional<kanaro::store::DictionaryCache> read = kanaro::store::readDictionaryCache(sink.bytes, key);
   if (!read) broken("a cache just written was not read back");
-  const auto a = read->index->records();
-  const auto b = store->dictionaryIndex().records();
-  if (a.size() != b.size() || !std::equal(a.begin(), a.end(), b.begin())) broken("the cache gave other nodes");
-  if (read->index->newest() != store->dictionaryIndex().newest()) broken("the cache gave another newest entry");
+  const DictionaryIndex& built = store->dictionaryIndex();
+  const auto a = read->index->slots();
+  const auto b = built.slots();
+  if (a.size() != b.size() || !std::equal(a.begin(), a.end(), b.begin())) broken("the cache gave other slots");
+  if (read->index->rootSlot() != built.rootSlot() || read->index->probes() != built.probes() ||
+      read->index->nodeCount() != built.nodeCount()) {
+    broken("the cache gave another shape");
+  }
+  if (read->index->newest() != built.newest()) broken("the cache gave another newest entry");
   if (read->holdsStore != store->dictionaryWhole()) broken("the store's state kept when it should not be, or not");
   auto again = std::make_unique<kanaro::store::RubyStore>();
   if (read->holdsStore) {

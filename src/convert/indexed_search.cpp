@@ -41,8 +41,8 @@ class LengthRule {
 
 // The walk of findAnnotationIndexed over the parts it needs: kLearned and
 // kFixed say whether each part has nodes below its root, so that a walk of
-// one part alone is compiled without the other. The learned part is walked
-// two bytes at a time, the dictionary part a byte at a time.
+// one part alone is compiled without the other. Both parts are walked two
+// bytes at a time, side by side.
 template <bool kLearned, bool kFixed>
 std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
@@ -68,37 +68,32 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   // The empty base, at either root; a learned entry is newer than any of
   // the dictionary.
   BaseIndex::Step node = learned.root();
-  std::int32_t entry = node.newest;
-  if (entry < 0) entry = dictionary.newestAt(DictionaryIndex::kRoot);
-  consider(entry, 0, at);
+  DictionaryIndex::Step fixed = dictionary.root();
+  consider(node.newest >= 0 ? node.newest : fixed.newest, 0, at);
   if constexpr (!kLearned) node.node = BaseIndex::kNoNode;
-  const std::uint8_t first = b;
-  DictionaryIndex::Node fixedNode = kFixed ? DictionaryIndex::kRoot : DictionaryIndex::kNoNode;
-  // j bytes matched; node is the learned node of them, fixedNode the
-  // dictionary's. No base holds a zero byte, so the walk ends at the end of
-  // the text.
-  for (Pos j = 0; node.node != BaseIndex::kNoNode || fixedNode != DictionaryIndex::kNoNode; j += 2) {
+  if constexpr (!kFixed) fixed.node = DictionaryIndex::kNoNode;
+  // j bytes matched; node is the learned node of them, fixed the
+  // dictionary's. No base holds a zero byte, so the walk ends at the end
+  // of the text. (Whatever a dictionary's slots hold, a walk through them
+  // never comes back to a node, since each has one parent: it ends.)
+  for (Pos j = 0; node.node != BaseIndex::kNoNode || fixed.node != DictionaryIndex::kNoNode; j += 2) {
     const std::uint8_t b1 = b;
     ++at;
     b = text.at(at);
     if (!passSpanAt(text, at, b)) break;
-    // Bases of j + 1 bytes: half nodes of the learned part.
-    entry = -1;
+    // Bases of j + 1 bytes: half nodes.
+    std::int32_t entry = -1;
     if constexpr (kLearned) {
       if (node.halves) entry = learned.newestAfter(node.node, b1);
     }
     if constexpr (kFixed) {
-      if (fixedNode != DictionaryIndex::kNoNode) {
-        fixedNode = dictionary.childAt(fixedNode, static_cast<std::size_t>(j), first, b1);
-        if (entry < 0 && fixedNode != DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
-      }
+      if (entry < 0 && fixed.halves) entry = dictionary.newestAfter(fixed.node, b1);
     }
     consider(entry, j + 1, at);
-    // A learned node without children of two bytes more ends its part of the walk.
-    if constexpr (kLearned) {
-      if (!node.full) node.node = BaseIndex::kNoNode;
-    }
-    if (node.node == BaseIndex::kNoNode && fixedNode == DictionaryIndex::kNoNode) break;
+    // A node without children of two bytes more ends its part of the walk.
+    if (!node.full) node.node = BaseIndex::kNoNode;
+    if (!fixed.full) fixed.node = DictionaryIndex::kNoNode;
+    if (node.node == BaseIndex::kNoNode && fixed.node == DictionaryIndex::kNoNode) break;
     const std::uint8_t b2 = b;
     ++at;
     b = text.at(at);
@@ -112,9 +107,9 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
       }
     }
     if constexpr (kFixed) {
-      if (fixedNode != DictionaryIndex::kNoNode) {
-        fixedNode = dictionary.childAt(fixedNode, static_cast<std::size_t>(j + 1), first, b2);
-        if (entry < 0 && fixedNode != DictionaryIndex::kNoNode) entry = dictionary.newestAt(fixedNode);
+      if (fixed.node != DictionaryIndex::kNoNode) {
+        fixed = dictionary.step(fixed.node, b1, b2);
+        if (entry < 0) entry = fixed.newest;
       }
     }
     consider(entry, j + 2, at);

@@ -1,6 +1,14 @@
 #include "store/base_index.h"
 
 namespace kanaro::store {
+
+using base_slots::halfKeyOf;
+using base_slots::keyOf;
+using base_slots::nodeAt;
+using base_slots::parentKey;
+using base_slots::parentOf;
+using base_slots::slotOf;
+
 namespace {
 
 constexpr int kInitialSlotBits = 10;
@@ -9,19 +17,16 @@ std::uint8_t byteAt(std::string_view bytes, std::size_t k) { return static_cast<
 
 }  // namespace
 
-BaseIndex::BaseIndex(std::int32_t firstEntry)
+BaseIndex::BaseIndex(std::int32_t firstEntry, int loadPercent)
     : firstEntry_(firstEntry),
       slots_(std::size_t{1} << kInitialSlotBits),
       mask_(slots_.size() - 1),
-      shift_(64 - kInitialSlotBits) {}
-
-BaseIndex::Node BaseIndex::find(std::uint64_t key) const {
-  for (std::size_t at = home(key);; at = (at + 1) & mask_) {
-    const std::uint64_t slot = slots_[at];
-    if (slot == 0) return kNoNode;
-    if ((slot & kKeyMask) == key) return nodeAt(at);
-  }
+      shift_(64 - kInitialSlotBits),
+      loadPercent_(loadPercent) {
+  setTable();
 }
+
+BaseIndex::Node BaseIndex::find(std::uint64_t key) const { return table_.step<false>(key, held()).node; }
 
 std::int32_t BaseIndex::newestWith(std::string_view bytes) const {
   Node node = kRoot;
@@ -66,9 +71,8 @@ BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
 BaseIndex::Node BaseIndex::findOrMake(Node& parent, std::uint64_t bytesKey, std::size_t nodesBefore,
                                       bool& markedParent) {
   if (const Node node = find(parentKey(parent) | bytesKey); node != kNoNode) return node;
-  // At most half the slots in use, so that a probe for bytes no base has
-  // stops soon. Growing renumbers the nodes.
-  if ((created_.size() + 1) * 2 > slots_.size()) growSlots(parent);
+  // Growing renumbers the nodes.
+  if ((created_.size() + 1) * 100 > slots_.size() * static_cast<std::size_t>(loadPercent_)) growSlots(parent);
   const Node node = insert(parentKey(parent) | bytesKey);
   const std::uint64_t mark = (bytesKey & kHalfMark) != 0 ? kHalvesBit : kFullBit;
   if (!hasMark(parent, mark)) {
@@ -114,9 +118,10 @@ void BaseIndex::growSlots(Node& parent) {
   old.swap(slots_);
   mask_ = slots_.size() - 1;
   --shift_;
+  setTable();
   // In the order the nodes were created: a parent before its children, so
   // that its new number is known when theirs are keyed.
-  std::vector<Node> renumbered(old.size() + kFirstSlotNode, kNoNode);
+  std::vector<Node> renumbered(old.size() + base_slots::kFirstSlotNode, kNoNode);
   renumbered[kRoot] = kRoot;
   for (Node& node : created_) {
     const std::uint64_t slot = old[slotOf(node)];

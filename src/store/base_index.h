@@ -11,17 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "store/base_slots.h"
+
 namespace kanaro::store {
 
 class BaseIndex {
  public:
-  // A node stands for an even number of bytes of a base, two more than its
-  // parent; a base of odd length ends at a half node, which stands for one
-  // byte more than its parent and has no children.
-  using Node = std::uint32_t;
-  static constexpr Node kNoNode = 0;
-  // The node of the empty base; every walk starts here.
-  static constexpr Node kRoot = 1;
+  // Nodes and steps as base_slots has them.
+  using Node = base_slots::Node;
+  static constexpr Node kNoNode = base_slots::kNoNode;
+  static constexpr Node kRoot = base_slots::kRoot;
+  using Step = base_slots::Step;
   // Nodes there may be. A base of n bytes makes at most (n + 1) / 2 of them,
   // so bases that lie apart in a pool, each with its zero byte, need at
   // most one per two bytes of the pool.
@@ -30,40 +30,20 @@ class BaseIndex {
   static constexpr std::size_t kMaxEntries = (std::size_t{1} << 21) - 1;
 
   // Entries are numbered from firstEntry on: the older ones are in another
-  // index.
-  explicit BaseIndex(std::int32_t firstEntry = 0);
+  // index. The slots grow when more than `loadPercent` of them would be in
+  // use: at half, a probe for bytes no base has stops soon; an index that
+  // stops changing may be kept denser (see slotsInUse).
+  explicit BaseIndex(std::int32_t firstEntry = 0, int loadPercent = 50);
 
-  // A step of a walk: the child, the newest entry whose base is exactly its
-  // bytes (-1 when none is), and whether it has half children and children
-  // of two bytes more, so that a walk asks for those only where there are.
-  struct Step {
-    Node node;
-    std::int32_t newest;
-    bool halves;
-    bool full;
-  };
   // The node for the bytes of `node` followed by b1 b2; kNoNode when no
   // indexed base begins with them. Costs one hash probe, rarely more.
   Step step(Node node, std::uint8_t b1, std::uint8_t b2) const {
-    const Step none{kNoNode, -1, false, false};
-    const std::uint64_t key = keyOf(node, b1, b2);
-    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
-      const std::uint64_t slot = slots_[at];
-      if (slot == 0) return none;
-      if ((slot & kKeyMask) == key) {
-        return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
-      }
-    }
+    return table_.step<false>(base_slots::keyOf(node, b1, b2), held());
   }
   // The newest entry whose base is the bytes of `node` followed by b;
   // -1 when none is. Worth asking only where the node has half children.
   std::int32_t newestAfter(Node node, std::uint8_t b) const {
-    const std::uint64_t key = halfKeyOf(node, b);
-    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
-      const std::uint64_t slot = slots_[at];
-      if (slot == 0) return -1;
-      if ((slot & kKeyMask) == key) return entryOf(slot >> kHeldShift);
-    }
+    return table_.step<false>(base_slots::halfKeyOf(node, b), held()).newest;
   }
   // The root's newest entry (that of the empty base) and its children, as
   // a step gives them for any node.
@@ -90,6 +70,14 @@ class BaseIndex {
 
   // Entries indexed.
   std::size_t entryCount() const { return entries_.size(); }
+
+  // The slots as base_slots lays them out, and the root's held entry and
+  // marks as a slot holds them (with no key): what an index of bases that
+  // no longer change keeps of this one.
+  const std::vector<std::uint64_t>& slotsInUse() const { return slots_; }
+  std::uint64_t rootSlot() const { return rootHeld_ << kHeldShift | rootMarks_; }
+  // The slots, taken out; the index is left without any.
+  std::vector<std::uint64_t> takeSlots() && { return std::move(slots_); }
   // Nodes in use, the root included.
   std::size_t nodeCount() const { return created_.size() + 1; }
 
@@ -101,37 +89,24 @@ class BaseIndex {
     bool markedParent;          // its first node made was the first child of its kind of its parent
   };
 
-  // A node is its slot: node numbers are slot positions from kFirstSlotNode
-  // on. A slot holds its node's key in the low kKeyBits bits: the parent,
-  // the half mark and the node's one or two bytes (as keyOf and halfKeyOf
-  // give them); above it whether the node has half children and full ones,
-  // and above that the newest entry whose base ends there, counted from 1
-  // (0 for none): a walk step reads all at once.
-  static constexpr Node kFirstSlotNode = 2;
-  static constexpr int kParentShift = 17;
-  static constexpr int kKeyBits = kParentShift + 24;
-  static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
-  static constexpr std::uint64_t kHalfMark = std::uint64_t{1} << 16;
-  static constexpr std::uint64_t kHalvesBit = std::uint64_t{1} << kKeyBits;
-  static constexpr std::uint64_t kFullBit = std::uint64_t{1} << (kKeyBits + 1);
-  static constexpr std::uint64_t kMarkBits = kHalvesBit | kFullBit;
-  static constexpr int kHeldShift = kKeyBits + 2;
-  static constexpr std::uint64_t kParentBits = kKeyMask & ~((std::uint64_t{1} << kParentShift) - 1);
-  static std::uint64_t parentKey(Node parent) { return std::uint64_t{parent} << kParentShift; }
-  // Never zero, since no parent's number is: a zero slot is empty.
-  static std::uint64_t keyOf(Node parent, std::uint8_t b1, std::uint8_t b2) {
-    return parentKey(parent) | (std::uint64_t{b1} << 8) | b2;
-  }
-  static std::uint64_t halfKeyOf(Node parent, std::uint8_t b) { return parentKey(parent) | kHalfMark | b; }
-  static Node parentOf(std::uint64_t slot) { return static_cast<Node>((slot & kKeyMask) >> kParentShift); }
-  static Node nodeAt(std::size_t slot) { return static_cast<Node>(slot + kFirstSlotNode); }
-  static std::size_t slotOf(Node node) { return node - kFirstSlotNode; }
-  std::size_t home(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
+  // A node is its slot, laid out as base_slots has it.
+  static constexpr std::uint64_t kKeyMask = base_slots::kKeyMask;
+  static constexpr std::uint64_t kHalfMark = base_slots::kHalfMark;
+  static constexpr std::uint64_t kHalvesBit = base_slots::kHalvesBit;
+  static constexpr std::uint64_t kFullBit = base_slots::kFullBit;
+  static constexpr std::uint64_t kMarkBits = base_slots::kMarkBits;
+  static constexpr int kHeldShift = base_slots::kHeldShift;
+  static constexpr std::uint64_t kParentBits = base_slots::kParentBits;
+  std::size_t home(std::uint64_t key) const { return base_slots::home(key, shift_); }
   std::int32_t entryOf(std::uint64_t held) const {
     return held == 0 ? -1 : firstEntry_ + static_cast<std::int32_t>(held) - 1;
   }
+  // entryOf, as a look-up of the table takes it.
+  struct EntryOf {
+    const BaseIndex* index;
+    std::int32_t operator()(std::uint64_t held) const { return index->entryOf(held); }
+  };
+  EntryOf held() const { return {this}; }
   std::uint64_t heldOf(std::int32_t entry) const {
     return entry < 0 ? 0 : static_cast<std::uint64_t>(entry - firstEntry_ + 1);
   }
@@ -165,6 +140,11 @@ class BaseIndex {
   std::vector<Node> created_;
   std::size_t mask_ = 0;
   int shift_ = 0;
+  int loadPercent_;
+  // The slots to look up in; every look-up meets an empty slot, since the
+  // slots are never all in use, so none needs the bound of its probes.
+  base_slots::Table table_;
+  void setTable() { table_ = {slots_.data(), mask_, shift_, slots_.size()}; }
 };
 
 }  // namespace kanaro::store

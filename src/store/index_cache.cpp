@@ -24,25 +24,15 @@
 namespace kanaro::store {
 namespace {
 
-constexpr std::size_t kHeaderSize = kIndexCacheMagic.size() + 8 + 8 + 4 + 4 + 4 + 4;
-constexpr std::size_t kRecordSize = 8;
+constexpr std::size_t kHeaderSize = kIndexCacheMagic.size() + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 4 + 8;
+constexpr std::size_t kSlotSize = 8;
 constexpr std::size_t kEntrySize = RubyStore::kEntryRecordSize;
 constexpr std::size_t kPairBytes = BaseHeads::kPairWords * 8;
 constexpr std::size_t kHeadBytes = BaseHeads::kHeadWords * 8;
 constexpr std::uint32_t kHoldsStore = 1;
-// The file's node layout is the record's own on a little-endian machine.
-static_assert(sizeof(DictionaryIndex::Record) == kRecordSize);
-static_assert(offsetof(DictionaryIndex::Record, children) == 0 && offsetof(DictionaryIndex::Record, leads) == 4);
-// A store's bases lie in its pool, so its index has at most a node per
-// byte of the pool and the root.
-constexpr std::uint64_t kMostNodes = StringPool::kStorage + 1;
-static_assert(kMostNodes <= DictionaryIndex::kMostNodes);
-
-// Used where the machine is big-endian.
-[[maybe_unused]] void encode(const DictionaryIndex::Record& record, std::uint8_t* at) {
-  putLittle(at, record.children, 4);
-  putLittle(at + 4, record.leads, 4);
-}
+// A store's bases lie in its pool, each with its zero byte, so its index
+// has at most a node per two bytes of the pool and the root.
+static_assert(StringPool::kStorage / 2 + 1 <= DictionaryIndex::kMostNodes);
 
 // The bytes of a cache, taken in order. REQUIRES: no more than there are.
 class Parts {
@@ -241,7 +231,7 @@ IndexCacheKey indexCacheKey(std::string_view dictionaryText) {
 
 bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text::ByteSink& sink) {
   const DictionaryIndex& index = store.dictionaryIndex();
-  const std::span<const DictionaryIndex::Record> records = index.records();
+  const std::span<const std::uint64_t> slots = index.slots();
   const bool holdsStore = store.dictionaryWhole() && store.dictionaryLast() == index.newest();
   const std::string_view pool = holdsStore ? store.dictionaryPool() : std::string_view();
   ContentHash hash;
@@ -256,18 +246,21 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
   putLittle(field, key.size, 8);
   putLittle(field + 8, key.hash, 8);
   putLittle(field + 16, static_cast<std::uint32_t>(index.newest()), 4);
-  putLittle(field + 20, records.size(), 4);
+  putLittle(field + 20, index.nodeCount(), 4);
   putLittle(field + 24, holdsStore ? kHoldsStore : 0, 4);
   putLittle(field + 28, pool.size(), 4);
+  putLittle(field + 32, slots.size(), 4);
+  putLittle(field + 36, index.probes(), 4);
+  putLittle(field + 40, index.rootSlot(), 8);
   put(block.data(), block.size());
   if constexpr (std::endian::native == std::endian::little) {
-    // The records are the file's layout as they are.
-    put(reinterpret_cast<const std::uint8_t*>(records.data()), records.size() * kRecordSize);
+    // The slots are the file's layout as they are.
+    put(reinterpret_cast<const std::uint8_t*>(slots.data()), slots.size() * kSlotSize);
   } else {
-    block.resize(kRecordSize);
-    for (const DictionaryIndex::Record& record : records) {
-      encode(record, block.data());
-      put(block.data(), kRecordSize);
+    block.resize(kSlotSize);
+    for (const std::uint64_t slot : slots) {
+      putLittle(block.data(), slot, 8);
+      put(block.data(), kSlotSize);
     }
   }
   if (holdsStore) {
@@ -303,45 +296,30 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
   if (std::memcmp(header, kIndexCacheMagic.data(), kIndexCacheMagic.size()) != 0) return std::nullopt;
   const std::uint8_t* field = header + kIndexCacheMagic.size();
   const IndexCacheKey made{getLittle(field, 8), getLittle(field + 8, 8)};
-  const auto newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(field + 16, 4)));
-  const std::uint64_t count = getLittle(field + 20, 4);
+  DictionaryIndex::Shape shape;
+  shape.newest = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLittle(field + 16, 4)));
+  shape.nodes = static_cast<std::size_t>(getLittle(field + 20, 4));
   const std::uint64_t flags = getLittle(field + 24, 4);
   const std::uint64_t poolBytes = getLittle(field + 28, 4);
-  if (made != key || newest < -1 || count == 0 || count > kMostNodes) return std::nullopt;
+  const auto count = static_cast<std::size_t>(getLittle(field + 32, 4));
+  shape.probes = static_cast<std::size_t>(getLittle(field + 36, 4));
+  shape.rootSlot = getLittle(field + 40, 8);
+  const std::int32_t newest = shape.newest;
+  if (made != key || !DictionaryIndex::fits(count, shape)) return std::nullopt;
   const bool holdsStore = flags == kHoldsStore;
   if (holdsStore ? newest >= RubyStore::kLastSlot || poolBytes >= StringPool::kLimit : flags != 0 || poolBytes != 0) {
     return std::nullopt;
   }
   const std::uint64_t entryBytes = holdsStore ? static_cast<std::uint64_t>(newest + 1) * kEntrySize : 0;
   const std::uint64_t storeBytes = holdsStore ? kPairBytes + kHeadBytes + entryBytes + poolBytes : 0;
-  if (bytes.size() != kHeaderSize + count * kRecordSize + storeBytes + 8) return std::nullopt;
-  Parts parts(bytes);
-  const std::span<const std::uint8_t> head = parts.take(kHeaderSize);
-  const auto records = static_cast<std::size_t>(count);
-  const std::span<const std::uint8_t> nodes = parts.take(records * kRecordSize);
-  // On a little-endian machine the file's layout is the records' own, and
-  // held nodes are used where they lie; elsewhere each is decoded.
-  const bool useHeld = std::endian::native == std::endian::little && holder &&
-                       reinterpret_cast<std::uintptr_t>(nodes.data()) % alignof(DictionaryIndex::Record) == 0;
-  const auto* held = reinterpret_cast<const DictionaryIndex::Record*>(nodes.data());
-  // Held nodes are checked a part at a time as they are hashed, while the
-  // part is in the cache.
-  DictionaryIndex::RecordsCheck check(records, newest);
+  if (bytes.size() != kHeaderSize + std::uint64_t{count} * kSlotSize + storeBytes + 8) return std::nullopt;
   ContentHash hash;
-  hash.add(head.data(), head.size());
-  if (useHeld) {
-    constexpr std::size_t kPart = 8192;
-    for (std::size_t at = 0; at < records; at += kPart) {
-      const std::size_t part = std::min(kPart, records - at);
-      check.add({held + at, part});
-      hash.add(nodes.data() + at * kRecordSize, part * kRecordSize);
-    }
-  } else {
-    hash.add(nodes.data(), nodes.size());
-  }
-  hash.add(bytes.substr(head.size() + nodes.size(), bytes.size() - 8 - head.size() - nodes.size()));
+  hash.add(bytes.substr(0, bytes.size() - 8));
   if (getLittle(header + bytes.size() - 8, 8) != hash.value()) return std::nullopt;
 
+  Parts parts(bytes);
+  parts.take(kHeaderSize);
+  const std::span<const std::uint8_t> slots = parts.take(count * kSlotSize);
   DictionaryCache cache;
   if (holdsStore) {
     cache.holdsStore = true;
@@ -352,22 +330,22 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
     cache.pool = std::string_view(reinterpret_cast<const char*>(pool.data()), pool.size());
   }
 
-  if (useHeld) {
-    cache.index = DictionaryIndex::fromHeldRecords({held, records}, newest, std::move(holder), check);
+  // On a little-endian machine the file's layout is the slots' own, and
+  // held slots are used where they lie; elsewhere each is decoded.
+  if (std::endian::native == std::endian::little && holder &&
+      reinterpret_cast<std::uintptr_t>(slots.data()) % alignof(std::uint64_t) == 0) {
+    cache.index = DictionaryIndex::fromHeldSlots({reinterpret_cast<const std::uint64_t*>(slots.data()), count}, shape,
+                                                 std::move(holder));
     if (!cache.index) return std::nullopt;
     return cache;
   }
-  auto area = zeroedArea<DictionaryIndex::Record>(records, areas);
+  auto area = zeroedArea<std::uint64_t>(count, areas);
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(area.get(), nodes.data(), nodes.size());
+    std::memcpy(area.get(), slots.data(), slots.size());
   } else {
-    for (std::size_t i = 0; i < records; ++i) {
-      const std::uint8_t* at = nodes.data() + i * kRecordSize;
-      area[i].children = static_cast<std::uint32_t>(getLittle(at, 4));
-      area[i].leads = static_cast<std::uint32_t>(getLittle(at + 4, 4));
-    }
+    for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
   }
-  cache.index = DictionaryIndex::fromRecords(std::move(area), records, newest);
+  cache.index = DictionaryIndex::fromSlots(std::move(area), count, shape);
   if (!cache.index) return std::nullopt;
   return cache;
 }

@@ -3,17 +3,18 @@
 // building its index again. The file names the dictionary text it was made
 // from (its size and a hash of its bytes) and carries a hash of its own
 // contents; a file that does not match the text, is damaged, cut short or
-// lays out anything but a well-formed trie and entries within the pool's
-// bytes is never used: the run loads the dictionary as it would without it.
+// gives an index of another shape than the index's own or entries beyond
+// the pool's bytes is never used: the run loads the dictionary as it would
+// without it.
 //
 // Layout, every number little-endian:
 //   the 16 bytes of kIndexCacheMagic (the format and its version)
 //   u64 the text's size, u64 the text's hash
 //   i32 the newest entry indexed, u32 the node count
 //   u32 1 when the store's state follows, else 0; u32 the pool's bytes
-//   the nodes, 8 bytes each: u32 the first child (low 23 bits) and the
-//     child count (above), u32 the byte (low 8 bits) and the newest
-//     entry one up (above)
+//   u32 the slot count, u32 the probes a look-up takes at most,
+//     u64 the root's slot (its newest entry and marks, no key)
+//   the index's slots, 8 bytes each, as base_slots lays them out
 //   with the store's state: the heads' two bitmaps (u64 words), the
 //     entries 0 to the newest indexed, 8 bytes each (u32 base, u32
 //     reading: their offsets in the pool), the pool's bytes
@@ -37,7 +38,7 @@
 
 namespace kanaro::store {
 
-inline constexpr std::string_view kIndexCacheMagic{"kanaro-index\x00\x02\r\n", 16};
+inline constexpr std::string_view kIndexCacheMagic{"kanaro-index\x00\x03\r\n", 16};
 
 // A 64-bit hash of bytes given in one or more parts; the parts' bounds do
 // not change it. Quick rather than secure: it tells a changed or damaged
@@ -94,10 +95,11 @@ struct DictionaryCache {
 };
 
 // The cache in `bytes`; nothing when it was not made from `key`'s text, or
-// is damaged or cut short, or its nodes are not a well-formed trie. With
-// `holder`, which keeps `bytes` where they lie (a mapped file), the index
-// uses the nodes there where the machine can, and keeps the holder;
-// otherwise the nodes go into an area from `areas` (else from calloc). The
+// is damaged or cut short, or its index's shape does not fit (see
+// DictionaryIndex::fits). With `holder`, which keeps `bytes` where they
+// lie (a mapped file), the index uses the slots there where the machine
+// can, and keeps the holder; otherwise the slots go into an area from
+// `areas` (else from calloc). The
 // entries are checked as they are restored.
 std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key,
                                                    AreaSource* areas = nullptr,

@@ -16,8 +16,8 @@ static_assert(StringPool::kStorage <= UINT32_MAX, "pool offsets are 32 bits");
 // Kept bases never overlap in the pool, so their nodes fit in the index.
 static_assert(StringPool::kStorage / 2 + 2 <= BaseIndex::kMaxNodes);
 static_assert(RubyStore::kLastSlot + 2 <= BaseIndex::kMaxEntries);
-// The dictionary's index has a node per byte of its bases at most.
-static_assert(StringPool::kStorage + 1 <= DictionaryIndex::kMostNodes);
+// The dictionary's index has a node per two bytes of its bases at most.
+static_assert(StringPool::kStorage / 2 + 1 <= DictionaryIndex::kMostNodes);
 static_assert(RubyStore::kLastSlot + 1 < DictionaryIndex::kMostEntries);
 
 // One slot more than the table holds: the scratch slot for an entry begun

@@ -25,14 +25,7 @@ namespace kanaro::store {
 namespace {
 
 using testing::sj;
-using Records = std::vector<DictionaryIndex::Record>;
-
-// The index `records` lay out, from an area of their own as a cache's are.
-std::unique_ptr<DictionaryIndex> fromRecords(const Records& records, std::int32_t newest) {
-  auto area = zeroedArea<DictionaryIndex::Record>(records.size(), nullptr);
-  std::copy(records.begin(), records.end(), area.get());
-  return DictionaryIndex::fromRecords(std::move(area), records.size(), newest);
-}
+using Slots = std::vector<std::uint64_t>;
 
 // A dictionary of `lines` pairs whose bases share prefixes, repeat, and
 // run past eight bytes, with blank lines and lines without a space.
@@ -62,7 +55,16 @@ std::string cacheOf(const RubyStore& store, const IndexCacheKey& key) {
   return sink.bytes;
 }
 
-Records recordsOf(const DictionaryIndex& index) { return {index.records().begin(), index.records().end()}; }
+Slots slotsOf(const DictionaryIndex& index) { return {index.slots().begin(), index.slots().end()}; }
+
+// The same index: its slots and what a cache keeps beside them.
+void expectSameIndex(const DictionaryIndex& a, const DictionaryIndex& b, const char* name) {
+  EXPECT_TRUE(slotsOf(a) == slotsOf(b)) << name;
+  EXPECT_EQ(a.rootSlot(), b.rootSlot()) << name;
+  EXPECT_EQ(a.probes(), b.probes()) << name;
+  EXPECT_EQ(a.nodeCount(), b.nodeCount()) << name;
+  EXPECT_EQ(a.newest(), b.newest()) << name;
+}
 
 // The newest entry and the trailing hash of a cache, set to match after
 // its bytes were changed, so that the reader's checks of the parts
@@ -79,16 +81,17 @@ void putNumber(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 // Where the parts of a cache begin.
-constexpr std::size_t kHeaderSize = 48;
-std::size_t nodeCountOf(const std::string& cache) {
+constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kSlotCountAt = kIndexCacheMagic.size() + 32;
+constexpr std::size_t kProbesAt = kIndexCacheMagic.size() + 36;
+std::size_t slotCountOf(const std::string& cache) {
   std::uint32_t count = 0;
-  for (std::size_t i = 4; i-- > 0;)
-    count = (count << 8) | static_cast<std::uint8_t>(cache[kIndexCacheMagic.size() + 20 + i]);
+  for (std::size_t i = 4; i-- > 0;) count = (count << 8) | static_cast<std::uint8_t>(cache[kSlotCountAt + i]);
   return count;
 }
+std::size_t headsAt(const std::string& cache) { return kHeaderSize + slotCountOf(cache) * 8; }
 std::size_t entriesAt(const std::string& cache) {
-  return kHeaderSize + nodeCountOf(cache) * sizeof(DictionaryIndex::Record) +
-         (BaseHeads::kPairWords + BaseHeads::kHeadWords) * 8;
+  return headsAt(cache) + (BaseHeads::kPairWords + BaseHeads::kHeadWords) * 8;
 }
 
 // The same store, as far as anything can ask it: entries, pool, marks and
@@ -106,8 +109,7 @@ void expectSameStore(const RubyStore& a, const RubyStore& b, const char* name) {
     ASSERT_EQ(a.base(i), b.base(i)) << name << " entry " << i;
     ASSERT_EQ(a.reading(i), b.reading(i)) << name << " entry " << i;
   }
-  EXPECT_TRUE(recordsOf(a.dictionaryIndex()) == recordsOf(b.dictionaryIndex())) << name;
-  EXPECT_EQ(a.dictionaryIndex().newest(), b.dictionaryIndex().newest()) << name;
+  expectSameIndex(a.dictionaryIndex(), b.dictionaryIndex(), name);
   EXPECT_EQ(a.baseIndex().newest(), b.baseIndex().newest()) << name;
   const auto bits = [](std::span<const std::uint64_t> words) {
     return std::vector<std::uint64_t>(words.begin(), words.end());
@@ -146,12 +148,11 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
       ASSERT_TRUE(read.has_value()) << c.name;
       ASSERT_NE(read->index, nullptr) << c.name;
       EXPECT_EQ(read->holdsStore, c.whole) << c.name;
-      EXPECT_TRUE(recordsOf(*read->index) == recordsOf(built->dictionaryIndex())) << c.name;
-      EXPECT_EQ(read->index->records().data() ==
-                    reinterpret_cast<const DictionaryIndex::Record*>(holder->data() + kHeaderSize),
+      expectSameIndex(*read->index, built->dictionaryIndex(), c.name);
+      EXPECT_EQ(read->index->slots().data() == reinterpret_cast<const std::uint64_t*>(holder->data() + kHeaderSize),
                 holding)
-          << c.name << ": held nodes are used where they lie";
-      const std::vector<std::size_t> area{built->dictionaryIndex().nodeCount() * sizeof(DictionaryIndex::Record)};
+          << c.name << ": held slots are used where they lie";
+      const std::vector<std::size_t> area{built->dictionaryIndex().slots().size() * sizeof(std::uint64_t)};
       EXPECT_EQ(areas.asked, holding ? std::vector<std::size_t>{} : area) << c.name;
 
       auto again = std::make_unique<RubyStore>();
@@ -170,18 +171,6 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
         again->offerDictionaryIndex(std::move(read->index));
       }
       expectSameStore(*again, *built, c.name);
-      // The direct tables of the first two levels are made again from the nodes.
-      for (int first = 0; first < 256; ++first) {
-        const auto one = static_cast<std::uint8_t>(first);
-        const DictionaryIndex::Node a = again->dictionaryIndex().childAt(DictionaryIndex::kRoot, 0, 0, one);
-        ASSERT_EQ(a, built->dictionaryIndex().childAt(DictionaryIndex::kRoot, 0, 0, one)) << c.name;
-        if (a == DictionaryIndex::kNoNode) continue;
-        for (int second = 0; second < 256; ++second) {
-          const auto two = static_cast<std::uint8_t>(second);
-          ASSERT_EQ(again->dictionaryIndex().childAt(a, 1, one, two), built->dictionaryIndex().childAt(a, 1, one, two))
-              << c.name;
-        }
-      }
       // Both go on alike: a pair learned from a text, then forgotten.
       for (RubyStore* store : {again.get(), built.get()}) {
         store->beginEntry();
@@ -210,9 +199,9 @@ TEST(DictionaryCache, ChangedCutShortOrStaleIsNeverUsed) {
 
   // Every byte but those of the heads' bitmaps, and a sample of those: a
   // change there is told by the hash alone, as anywhere else. Damage is
-  // told before an area is taken for the nodes.
+  // told before an area is taken for the slots.
   testing::RecordingAreas areas;
-  const std::size_t heads = kHeaderSize + nodeCountOf(cache) * sizeof(DictionaryIndex::Record);
+  const std::size_t heads = headsAt(cache);
   const std::size_t headsEnd = entriesAt(cache);
   for (std::size_t at = 0; at < cache.size(); at += (at >= heads && at < headsEnd) ? 997 : 1) {
     for (const std::uint8_t flip : {0x01, 0x80}) {
@@ -271,17 +260,18 @@ TEST(DictionaryCache, ForgedEntriesAreNeverRestored) {
     loadDictionaryText(store, file);
     expectSameStore(store, *built, c.name);
   }
-  // Nodes forged so are turned down too, and the area taken for them is
-  // given back.
-  std::string forgedNodes = cache;
-  putNumber(forgedNodes, kHeaderSize, UINT32_MAX - 1);
-  rehash(forgedNodes);
-  testing::RecordingAreas areas;
-  EXPECT_FALSE(readDictionaryCache(forgedNodes, key, &areas).has_value());
-  auto holder = std::make_shared<std::string>(forgedNodes);
-  EXPECT_FALSE(readDictionaryCache(*holder, key, &areas, holder).has_value()) << "held";
-  EXPECT_EQ(areas.asked.size(), 1u);
-  EXPECT_EQ(areas.released, areas.asked);
+  // An index of another shape forged so is turned down too, before an
+  // area is taken for its slots.
+  for (const std::uint32_t probes : {0u, static_cast<std::uint32_t>(slotCountOf(cache)) + 1}) {
+    std::string forgedShape = cache;
+    putNumber(forgedShape, kProbesAt, probes);
+    rehash(forgedShape);
+    testing::RecordingAreas areas;
+    EXPECT_FALSE(readDictionaryCache(forgedShape, key, &areas).has_value()) << probes << " probes";
+    auto holder = std::make_shared<std::string>(forgedShape);
+    EXPECT_FALSE(readDictionaryCache(*holder, key, &areas, holder).has_value()) << probes << " probes, held";
+    EXPECT_TRUE(areas.asked.empty()) << probes << " probes";
+  }
   // Nor into a store that holds anything already.
   std::optional<DictionaryCache> read = readDictionaryCache(cache, key);
   ASSERT_TRUE(read.has_value());
@@ -298,9 +288,9 @@ TEST(DictionaryCache, ForgedEntriesAreNeverRestored) {
 TEST(DictionaryCache, StoreBuildsItsOwnWhenTheOfferedIndexHoldsOtherEntries) {
   const std::string file = generatedDictionary(5, 30);
   auto store = loaded(file);
-  const Records expected = recordsOf(loaded(file)->dictionaryIndex());
+  const Slots expected = slotsOf(loaded(file)->dictionaryIndex());
   store->offerDictionaryIndex(std::make_unique<DictionaryIndex>());
-  EXPECT_TRUE(recordsOf(store->dictionaryIndex()) == expected);
+  EXPECT_TRUE(slotsOf(store->dictionaryIndex()) == expected);
   EXPECT_EQ(store->dictionaryIndex().newest(), 29);
 }
 
@@ -336,128 +326,92 @@ TEST(DictionaryFileKey, IsTheKeyOfTheBytesFromThePosition) {
   EXPECT_FALSE(dictionaryFileKey(nullptr).has_value());
 }
 
-// Records, and for each case the record changed, that every check gives
-// the same answer for, whichever way and in whatever parts it looks.
-void expectEveryCheckSays(const Records& records, std::int32_t newest, bool expected, const std::string& name) {
-  EXPECT_EQ(DictionaryIndex::recordsWellFormed(records, newest), expected) << name;
-  EXPECT_EQ(DictionaryIndex::recordsWellFormed(records, newest, true), expected) << name << ", one by one";
-  for (const std::size_t part : {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{8}}) {
-    DictionaryIndex::RecordsCheck check(records.size(), newest);
-    for (std::size_t at = 0; at < records.size(); at += part) {
-      check.add(std::span<const DictionaryIndex::Record>(records).subspan(at, std::min(part, records.size() - at)));
-    }
-    EXPECT_EQ(check.wellFormed(), expected) << name << ", in parts of " << part;
-  }
-  EXPECT_EQ(fromRecords(records, newest) != nullptr, expected) << name;
-}
-
-TEST(DictionaryIndexFromRecords, TakesOnlyNodesThatEveryWalkStaysWithin) {
+// The index's shape as a cache gives it beside the slots: only a shape
+// whose look-ups end within the slots and whose entries stay within the
+// newest is taken.
+TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
   const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd", "bcdefghij", "bz"};
   const DictionaryIndex built(bases);
-  const Records good = recordsOf(built);
-  ASSERT_GE(good.size(), 9u) << "records enough to be checked four at a time and one at a time";
-  expectEveryCheckSays(good, 5, true, "as built");
-  EXPECT_TRUE(recordsOf(*fromRecords(good, 5)) == good);
+  const Slots good = slotsOf(built);
+  const DictionaryIndex::Shape shape{built.newest(), built.rootSlot(), built.probes(), built.nodeCount()};
+  const auto fromSlots = [](const Slots& slots, const DictionaryIndex::Shape& s) {
+    auto area = zeroedArea<std::uint64_t>(slots.size(), nullptr);
+    std::copy(slots.begin(), slots.end(), area.get());
+    return DictionaryIndex::fromSlots(std::move(area), slots.size(), s);
+  };
+  const auto taken = fromSlots(good, shape);
+  ASSERT_NE(taken, nullptr);
+  expectSameIndex(*taken, built, "as built");
+  for (const std::string_view base : bases) EXPECT_EQ(taken->newestWith(base), built.newestWith(base)) << base;
 
-  // The node whose children are 'b' and 'c' below "a".
-  std::uint32_t a = 0;
-  for (std::uint32_t i = 0; i < good.size(); ++i) {
-    if (good[i].childCount() == 2 && good[good[i].firstChild()].byte() == 'b') a = i;
-  }
-  ASSERT_NE(a, 0u);
   const struct {
     const char* name;
-    std::function<void(Records&)> change;
-    std::int32_t newest;
+    std::size_t slots;
+    std::function<void(DictionaryIndex::Shape&)> change;
   } cases[] = {
-      {"no nodes", [](Records& r) { r.clear(); }, 5},
-      {"an entry beyond the newest", [](Records& r) { r.back().setNewest(6); }, 5},
-      {"the largest entry number", [](Records& r) { r.back().leads |= 0xFFFFFF00u; }, 5},
-      {"the largest entry number, and a newest beyond any a node can name",
-       [](Records& r) { r.back().leads |= 0xFFFFFF00u; }, DictionaryIndex::kMostEntries},
-      {"fewer entries than indexed", [](Records&) {}, 4},
-      {"children beyond the nodes", [a](Records& r) { r[a].setChildren(static_cast<std::uint32_t>(r.size()) - 1, 2); },
-       5},
-      {"a first child beyond the nodes", [a](Records& r) { r[a].setChildren((1u << 23) - 1, 2); }, 5},
-      {"a child before its parent", [a](Records& r) { r[a].setChildren(a, 2); }, 5},
-      {"a loop through the root", [a](Records& r) { r[a].setChildren(0, 2); }, 5},
-      {"more than 256 children", [](Records& r) { r[0].setChildren(r[0].firstChild(), 257); }, 5},
-      {"the most children a count holds", [](Records& r) { r[0].children |= 0xFF800000u; }, 5},
-      {"a node without a parent",
-       [](Records& r) {
-         r.push_back({});
-         r.back().setByte('z');
-       },
-       5},
-      {"a root with a byte", [](Records& r) { r[0].setByte('x'); }, 5},
-      {"a root with an entry beyond the newest", [](Records& r) { r[0].setNewest(6); }, 5},
+      {"no slots", 0, [](DictionaryIndex::Shape&) {}},
+      {"slots not a power of two", good.size() - 1, [](DictionaryIndex::Shape&) {}},
+      {"no probes", good.size(), [](DictionaryIndex::Shape& s) { s.probes = 0; }},
+      {"more probes than slots", good.size(), [&](DictionaryIndex::Shape& s) { s.probes = good.size() + 1; }},
+      {"no root", good.size(), [](DictionaryIndex::Shape& s) { s.nodes = 0; }},
+      {"more nodes than slots", good.size(), [&](DictionaryIndex::Shape& s) { s.nodes = good.size() + 2; }},
+      {"a newest entry below none", good.size(), [](DictionaryIndex::Shape& s) { s.newest = -2; }},
+      {"a newest entry beyond any", good.size(),
+       [](DictionaryIndex::Shape& s) { s.newest = DictionaryIndex::kMostEntries; }},
   };
   for (const auto& c : cases) {
-    Records changed = good;
+    DictionaryIndex::Shape changed = shape;
     c.change(changed);
-    expectEveryCheckSays(changed, c.newest, false, c.name);
-  }
-  // Every node changed in each way, so that each is met by both checks at
-  // every place of the four.
-  for (std::size_t at = 1; at < good.size(); ++at) {
-    Records changed = good;
-    changed[at].setNewest(6);
-    expectEveryCheckSays(changed, 5, false, "entry beyond at " + std::to_string(at));
-    changed = good;
-    changed[at].leads |= 0x80000000u;
-    expectEveryCheckSays(changed, 5, false, "entry's top bit at " + std::to_string(at));
-    changed = good;
-    changed[at].setChildren(changed[at].firstChild(), changed[at].childCount() + 1);
-    expectEveryCheckSays(changed, 5, false, "a child more at " + std::to_string(at));
+    Slots slots(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(c.slots, good.size())));
+    EXPECT_FALSE(DictionaryIndex::fits(slots.size(), changed)) << c.name;
+    EXPECT_EQ(slots.empty() ? nullptr : fromSlots(slots, changed), nullptr) << c.name;
   }
 }
 
-// Nodes held in memory that changes after they were taken never lead a
-// walk out of them or back to a node it passed (which a walk at the end of
-// a text, where every byte reads zero, would follow for ever), and never
-// give an entry beyond the newest.
-TEST(DictionaryIndexFromRecords, HeldNodesThatChangeStayWithinThemselves) {
+// Slots held in memory that changes after they were taken, or taken from a
+// cache forged to match its hash: every look-up still ends within the
+// slots, a walk of any bytes ends with them, and no entry beyond the
+// newest is given.
+TEST(DictionaryIndexFromSlots, AnySlotsAreLookedUpWithinThemselves) {
   const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
-  const Records good = recordsOf(DictionaryIndex(bases));
+  const DictionaryIndex built(bases);
+  const Slots good = slotsOf(built);
+  const DictionaryIndex::Shape shape{built.newest(), built.rootSlot(), built.probes(), built.nodeCount()};
+  // Each slot as its own child by two zero bytes, the bytes the end of a
+  // text reads, and by one; every slot in use; random words.
+  std::mt19937_64 random(5);
   const struct {
     const char* name;
-    std::function<void(DictionaryIndex::Node, DictionaryIndex::Record&)> change;
+    std::function<std::uint64_t(std::size_t)> slot;
   } changes[] = {
-      {"children beyond the nodes",
-       [](DictionaryIndex::Node, DictionaryIndex::Record& r) {
-         r.setChildren((1u << 23) - 3, 200);
-         r.leads = UINT32_MAX;
+      {"each node its own child by zero bytes",
+       [](std::size_t at) {
+         const auto node = static_cast<DictionaryIndex::Node>(at + 2);
+         return base_slots::keyOf(node, 0, 0) | base_slots::kMarkBits | ~std::uint64_t{0} << base_slots::kHeldShift;
        }},
-      {"each node its own child, led to by a zero byte",
-       [](DictionaryIndex::Node node, DictionaryIndex::Record& r) {
-         r.setChildren(node, 1);
-         r.setByte(0);
+      {"each node its own half child",
+       [](std::size_t at) {
+         const auto node = static_cast<DictionaryIndex::Node>(at + 2);
+         return base_slots::halfKeyOf(node, 0) | base_slots::kMarkBits;
        }},
-      {"every node a child of every node",
-       [&](DictionaryIndex::Node node, DictionaryIndex::Record& r) {
-         r.setChildren(0, static_cast<std::uint32_t>(good.size()));
-         r.setByte(static_cast<std::uint8_t>(node % 2 == 0 ? 'a' : 'b'));
-       }},
+      {"random words", [&](std::size_t) { return random() | 1; }},
   };
   for (const auto& c : changes) {
-    auto held = std::make_shared<Records>(good);
-    DictionaryIndex::RecordsCheck check(held->size(), 3);
-    check.add(*held);
-    const auto index = DictionaryIndex::fromHeldRecords(*held, 3, held, check);
-    ASSERT_NE(index, nullptr);
-    EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 2, held, check), nullptr) << "a check of other records";
-    DictionaryIndex::RecordsCheck partial(held->size(), 3);
-    EXPECT_EQ(DictionaryIndex::fromHeldRecords(*held, 3, held, partial), nullptr) << "records not checked";
-    for (DictionaryIndex::Node node = 0; node < held->size(); ++node) c.change(node, (*held)[node]);
-    for (DictionaryIndex::Node node = 0; node < held->size(); ++node) {
-      for (int b = 0; b < 256; ++b) {
-        const DictionaryIndex::Node next = index->child(node, static_cast<std::uint8_t>(b));
-        if (next == DictionaryIndex::kNoNode) continue;
-        EXPECT_GT(next, node) << c.name << ": from " << node << " by " << b;
-        EXPECT_LT(next, held->size()) << c.name << ": from " << node << " by " << b;
+    auto held = std::make_shared<Slots>(good);
+    const auto index = DictionaryIndex::fromHeldSlots(*held, shape, held);
+    ASSERT_NE(index, nullptr) << c.name;
+    for (std::size_t at = 0; at < held->size(); ++at) (*held)[at] = c.slot(at);
+    for (DictionaryIndex::Node node = DictionaryIndex::kRoot; node < held->size() + 2; ++node) {
+      for (int b = 0; b < 256; b += 17) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const DictionaryIndex::Step next = index->step(node, byte, 0);
+        EXPECT_TRUE(next.node == DictionaryIndex::kNoNode || next.node - 2 < held->size()) << c.name;
+        EXPECT_LE(next.newest, shape.newest) << c.name;
+        EXPECT_LE(index->newestAfter(node, byte), shape.newest) << c.name;
       }
-      EXPECT_LE(index->newestAt(node), 3) << c.name;
     }
+    EXPECT_LE(index->root().newest, shape.newest) << c.name;
+    EXPECT_LE(index->newestWith(std::string(1000, '\0')), shape.newest) << c.name;
   }
 }
 

@@ -272,13 +272,8 @@ TEST(RubyStore, OverflowIsReportedOnceAnEntryBeganWhileTheTableWasFull) {
 // The newest entry with `base` in the store's index: the learned part's
 // when it holds one, the dictionary part's otherwise; -1 when neither does.
 std::int32_t indexedNewest(const RubyStore& s, const std::string& base) {
-  DictionaryIndex::Node fixed = DictionaryIndex::kRoot;
-  for (char c : base) {
-    if (fixed != DictionaryIndex::kNoNode) fixed = s.dictionaryIndex().child(fixed, static_cast<std::uint8_t>(c));
-  }
   const std::int32_t newest = s.baseIndex().newestWith(base);
-  if (newest >= 0) return newest;
-  return fixed == DictionaryIndex::kNoNode ? -1 : s.dictionaryIndex().newestAt(fixed);
+  return newest >= 0 ? newest : s.dictionaryIndex().newestWith(base);
 }
 
 // The index holds exactly the kept entries 0 to newest: each base leads to
