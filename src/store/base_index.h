@@ -32,7 +32,7 @@ class BaseIndex {
   // Entries are numbered from firstEntry on: the older ones are in another
   // index. The slots grow when more than `loadPercent` of them would be in
   // use: at half, a probe for bytes no base has stops soon; an index that
-  // stops changing may be kept denser (see slotsInUse).
+  // stops changing may be kept denser (see takeSlots).
   explicit BaseIndex(std::int32_t firstEntry = 0, int loadPercent = 50);
 
   // The node for the bytes of `node` followed by b1 b2; kNoNode when no
@@ -71,12 +71,11 @@ class BaseIndex {
   // Entries indexed.
   std::size_t entryCount() const { return entries_.size(); }
 
-  // The slots as base_slots lays them out, and the root's held entry and
-  // marks as a slot holds them (with no key): what an index of bases that
-  // no longer change keeps of this one.
-  const std::vector<std::uint64_t>& slotsInUse() const { return slots_; }
+  // The root's held entry and marks as a slot holds them (with no key), and
+  // the slots as base_slots lays them out, taken out (the index is left
+  // without any): what an index of bases that no longer change keeps of
+  // this one.
   std::uint64_t rootSlot() const { return rootHeld_ << kHeldShift | rootMarks_; }
-  // The slots, taken out; the index is left without any.
   std::vector<std::uint64_t> takeSlots() && { return std::move(slots_); }
   // Nodes in use, the root included.
   std::size_t nodeCount() const { return created_.size() + 1; }
