@@ -18,26 +18,13 @@ std::uint8_t byteAt(std::string_view bytes, std::size_t k) { return static_cast<
 }  // namespace
 
 BaseIndex::BaseIndex(std::int32_t firstEntry, int loadPercent)
-    : firstEntry_(firstEntry),
-      slots_(std::size_t{1} << kInitialSlotBits),
-      mask_(slots_.size() - 1),
-      shift_(64 - kInitialSlotBits),
-      loadPercent_(loadPercent) {
+    : firstEntry_(firstEntry), slots_(std::size_t{1} << kInitialSlotBits), loadPercent_(loadPercent) {
   setTable();
 }
 
-BaseIndex::Node BaseIndex::find(std::uint64_t key) const { return table_.step<false>(key, held()).node; }
+BaseIndex::Node BaseIndex::find(std::uint64_t key) const { return table_.step<false>(key, *this).node; }
 
-std::int32_t BaseIndex::newestWith(std::string_view bytes) const {
-  Node node = kRoot;
-  std::size_t k = 0;
-  for (; k + 2 <= bytes.size() && node != kNoNode; k += 2)
-    node = find(keyOf(node, byteAt(bytes, k), byteAt(bytes, k + 1)));
-  if (node == kNoNode) return -1;
-  if (k == bytes.size()) return newestAt(node);
-  const Node half = find(halfKeyOf(node, byteAt(bytes, k)));
-  return half == kNoNode ? -1 : newestAt(half);
-}
+std::int32_t BaseIndex::newestWith(std::string_view bytes) const { return base_slots::newestWith(*this, bytes); }
 
 std::int32_t BaseIndex::newestAt(Node node) const {
   return entryOf(node == kRoot ? rootHeld_ : slots_[slotOf(node)] >> kHeldShift);
@@ -63,7 +50,7 @@ void BaseIndex::setMark(Node node, std::uint64_t mark, bool on) {
 
 BaseIndex::Node BaseIndex::insert(std::uint64_t slot) {
   std::size_t at = home(slot & kKeyMask);
-  while (slots_[at] != 0) at = (at + 1) & mask_;
+  while (slots_[at] != 0) at = (at + 1) & table_.mask;
   slots_[at] = slot;
   return nodeAt(at);
 }
@@ -116,8 +103,6 @@ void BaseIndex::pop() {
 void BaseIndex::growSlots(Node& parent) {
   std::vector<std::uint64_t> old(slots_.size() * 2, 0);
   old.swap(slots_);
-  mask_ = slots_.size() - 1;
-  --shift_;
   setTable();
   // In the order the nodes were created: a parent before its children, so
   // that its new number is known when theirs are keyed.

@@ -38,12 +38,12 @@ class BaseIndex {
   // The node for the bytes of `node` followed by b1 b2; kNoNode when no
   // indexed base begins with them. Costs one hash probe, rarely more.
   Step step(Node node, std::uint8_t b1, std::uint8_t b2) const {
-    return table_.step<false>(base_slots::keyOf(node, b1, b2), held());
+    return table_.step<false>(base_slots::keyOf(node, b1, b2), *this);
   }
   // The newest entry whose base is the bytes of `node` followed by b;
   // -1 when none is. Worth asking only where the node has half children.
   std::int32_t newestAfter(Node node, std::uint8_t b) const {
-    return table_.step<false>(base_slots::halfKeyOf(node, b), held()).newest;
+    return table_.step<false>(base_slots::halfKeyOf(node, b), *this).newest;
   }
   // The root's newest entry (that of the empty base) and its children, as
   // a step gives them for any node.
@@ -96,16 +96,12 @@ class BaseIndex {
   static constexpr std::uint64_t kMarkBits = base_slots::kMarkBits;
   static constexpr int kHeldShift = base_slots::kHeldShift;
   static constexpr std::uint64_t kParentBits = base_slots::kParentBits;
-  std::size_t home(std::uint64_t key) const { return base_slots::home(key, shift_); }
+  std::size_t home(std::uint64_t key) const { return base_slots::home(key, table_.shift); }
   std::int32_t entryOf(std::uint64_t held) const {
     return held == 0 ? -1 : firstEntry_ + static_cast<std::int32_t>(held) - 1;
   }
-  // entryOf, as a look-up of the table takes it.
-  struct EntryOf {
-    const BaseIndex* index;
-    std::int32_t operator()(std::uint64_t held) const { return index->entryOf(held); }
-  };
-  EntryOf held() const { return {this}; }
+  // The table's look-ups ask entryOf.
+  friend struct base_slots::Table;
   std::uint64_t heldOf(std::int32_t entry) const {
     return entry < 0 ? 0 : static_cast<std::uint64_t>(entry - firstEntry_ + 1);
   }
@@ -137,13 +133,12 @@ class BaseIndex {
   std::vector<std::uint64_t> slots_;
   // The nodes in the order they were created.
   std::vector<Node> created_;
-  std::size_t mask_ = 0;
-  int shift_ = 0;
   int loadPercent_;
-  // The slots to look up in; every look-up meets an empty slot, since the
-  // slots are never all in use, so none needs the bound of its probes.
+  // The slots to look up in, a power of two of them; every look-up meets an
+  // empty slot, since the slots are never all in use, so none needs the
+  // bound of its probes.
   base_slots::Table table_;
-  void setTable() { table_ = {slots_.data(), mask_, shift_, slots_.size()}; }
+  void setTable() { table_ = base_slots::Table::over(slots_.data(), slots_.size(), slots_.size()); }
 };
 
 }  // namespace kanaro::store

@@ -6,8 +6,10 @@
 // DictionaryIndex for those that stay; a walk reads them alike.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kanaro::store::base_slots {
 
@@ -72,13 +74,18 @@ struct Table {
   int shift = 64;
   std::size_t probes = 0;
 
-  // The step to the node whose key is `key`, its entry as `entryOf` makes
-  // it of what the slot holds; a step to kNoNode when an empty slot comes
-  // first, or with kBounded the last probe. Slots that may all be in use
-  // (memory that may change under the run) need the bound; slots kept with
-  // one empty at least, not.
-  template <bool kBounded, class EntryOf>
-  Step step(std::uint64_t key, const EntryOf& entryOf) const {
+  // The table of `count` slots, a power of two, from `slots` on.
+  static Table over(const std::uint64_t* slots, std::size_t count, std::size_t probes) {
+    return {slots, count - 1, 64 - std::countr_zero(count), probes};
+  }
+
+  // The step to the node whose key is `key`, its entry as `index` (whose
+  // slots these are) makes it of what the slot holds; a step to kNoNode
+  // when an empty slot comes first, or with kBounded the last probe. Slots
+  // that may all be in use (memory that may change under the run) need the
+  // bound; slots kept with one empty at least, not.
+  template <bool kBounded, class Index>
+  Step step(std::uint64_t key, const Index& index) const {
     std::size_t at = home(key, shift);
     for (std::size_t n = probes;; at = (at + 1) & mask) {
       if constexpr (kBounded) {
@@ -87,11 +94,31 @@ struct Table {
       const std::uint64_t slot = slots[at];
       if (slot == 0) break;
       if ((slot & kKeyMask) == key) {
-        return {nodeAt(at), entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
+        return {nodeAt(at), index.entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
       }
     }
     return {kNoNode, -1, false, false};
   }
 };
+
+// The step of `index` (a BaseIndex or a DictionaryIndex) that reaches the
+// first bytes of `bytes`, all of them when they are even in number, all but
+// the last otherwise; a step to kNoNode when no base begins with them.
+template <class Index>
+Step stepTo(const Index& index, std::string_view bytes) {
+  Step at = index.root();
+  for (std::size_t k = 0; k + 2 <= bytes.size() && at.node != kNoNode; k += 2) {
+    at = index.step(at.node, static_cast<std::uint8_t>(bytes[k]), static_cast<std::uint8_t>(bytes[k + 1]));
+  }
+  return at;
+}
+
+// The newest entry of `index` whose base is exactly `bytes`; -1 when none is.
+template <class Index>
+std::int32_t newestWith(const Index& index, std::string_view bytes) {
+  const Step at = stepTo(index, bytes);
+  if (at.node == kNoNode) return -1;
+  return bytes.size() % 2 == 0 ? at.newest : index.newestAfter(at.node, static_cast<std::uint8_t>(bytes.back()));
+}
 
 }  // namespace kanaro::store::base_slots

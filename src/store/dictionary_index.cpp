@@ -16,13 +16,12 @@ constexpr int kLoadPercent = 70;
 // How far from its home any key of `slots` lies, plus one: a look-up that
 // has probed that many slots has passed every place its key may be.
 std::size_t probesOf(std::span<const std::uint64_t> slots) {
-  const std::size_t mask = slots.size() - 1;
-  const int shift = 64 - std::countr_zero(slots.size());
+  const base_slots::Table table = base_slots::Table::over(slots.data(), slots.size(), slots.size());
   std::size_t most = 1;
   for (std::size_t at = 0; at < slots.size(); ++at) {
     if (slots[at] == 0) continue;
-    const std::size_t from = base_slots::home(slots[at] & base_slots::kKeyMask, shift);
-    most = std::max(most, ((at - from) & mask) + 1);
+    const std::size_t from = base_slots::home(slots[at] & base_slots::kKeyMask, table.shift);
+    most = std::max(most, ((at - from) & table.mask) + 1);
   }
   return most;
 }
@@ -47,18 +46,10 @@ DictionaryIndex::DictionaryIndex(std::span<const std::uint64_t> slots, const Sha
 }
 
 void DictionaryIndex::setTable(std::span<const std::uint64_t> slots, std::size_t probes) {
-  table_ = {slots.data(), slots.size() - 1, 64 - std::countr_zero(slots.size()), probes};
+  table_ = base_slots::Table::over(slots.data(), slots.size(), probes);
 }
 
-std::int32_t DictionaryIndex::newestWith(std::string_view bytes) const {
-  Step at = root();
-  std::size_t k = 0;
-  for (; k + 2 <= bytes.size() && at.node != kNoNode; k += 2) {
-    at = step(at.node, static_cast<std::uint8_t>(bytes[k]), static_cast<std::uint8_t>(bytes[k + 1]));
-  }
-  if (at.node == kNoNode) return -1;
-  return k == bytes.size() ? at.newest : newestAfter(at.node, static_cast<std::uint8_t>(bytes[k]));
-}
+std::int32_t DictionaryIndex::newestWith(std::string_view bytes) const { return base_slots::newestWith(*this, bytes); }
 
 bool DictionaryIndex::fits(std::size_t slotCount, const Shape& shape) {
   return std::has_single_bit(slotCount) && slotCount <= base_slots::kMostSlots && shape.probes >= 1 &&

@@ -41,10 +41,10 @@ class DictionaryIndex {
             (rootSlot_ & base_slots::kFullBit) != 0};
   }
   Step step(Node node, std::uint8_t b1, std::uint8_t b2) const {
-    return table_.step<true>(base_slots::keyOf(node, b1, b2), held());
+    return table_.step<true>(base_slots::keyOf(node, b1, b2), *this);
   }
   std::int32_t newestAfter(Node node, std::uint8_t b) const {
-    return table_.step<true>(base_slots::halfKeyOf(node, b), held()).newest;
+    return table_.step<true>(base_slots::halfKeyOf(node, b), *this).newest;
   }
   // The newest indexed entry whose base is exactly `bytes`; -1 when none is.
   std::int32_t newestWith(std::string_view bytes) const;
@@ -103,11 +103,8 @@ class DictionaryIndex {
     const auto entry = static_cast<std::int64_t>(held) - 1;
     return static_cast<std::int32_t>(entry < newest_ ? entry : newest_);
   }
-  struct EntryOf {
-    const DictionaryIndex* index;
-    std::int32_t operator()(std::uint64_t held) const { return index->entryOf(held); }
-  };
-  EntryOf held() const { return {this}; }
+  // The table's look-ups ask entryOf.
+  friend struct base_slots::Table;
 
   // The slots, laid out here, read from a cache into an area, or held
   // where a cache lies in memory.

@@ -15,17 +15,8 @@
 namespace kanaro::store {
 namespace {
 
+using base_slots::stepTo;
 using testing::sj;
-
-// The walk's step that reaches the bytes of `prefix`, an even number of
-// them; a step to kNoNode, with no children, when no base begins with them.
-BaseIndex::Step stepTo(const BaseIndex& index, const std::string& prefix) {
-  BaseIndex::Step at = index.root();
-  for (std::size_t k = 0; k + 2 <= prefix.size() && at.node != BaseIndex::kNoNode; k += 2) {
-    at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
-  }
-  return at;
-}
 
 TEST(BaseIndex, StartsWithTheRootAlone) {
   const BaseIndex index;

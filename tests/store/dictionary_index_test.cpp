@@ -15,21 +15,12 @@
 namespace kanaro::store {
 namespace {
 
+using base_slots::stepTo;
 using testing::sj;
 
 DictionaryIndex indexOf(const std::vector<std::string>& bases) {
   const std::vector<std::string_view> views(bases.begin(), bases.end());
   return DictionaryIndex(views);
-}
-
-// The walk's step that reaches the bytes of `prefix`, an even number of
-// them; kNoNode when no base begins with them.
-DictionaryIndex::Step stepTo(const DictionaryIndex& index, const std::string& prefix) {
-  DictionaryIndex::Step at = index.root();
-  for (std::size_t k = 0; k + 2 <= prefix.size() && at.node != DictionaryIndex::kNoNode; k += 2) {
-    at = index.step(at.node, static_cast<std::uint8_t>(prefix[k]), static_cast<std::uint8_t>(prefix[k + 1]));
-  }
-  return at;
 }
 
 TEST(DictionaryIndex, EmptyHoldsTheRootAlone) {

@@ -364,7 +364,7 @@ TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
     c.change(changed);
     Slots slots(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(c.slots, good.size())));
     EXPECT_FALSE(DictionaryIndex::fits(slots.size(), changed)) << c.name;
-    EXPECT_EQ(slots.empty() ? nullptr : fromSlots(slots, changed), nullptr) << c.name;
+    if (!slots.empty()) { EXPECT_EQ(fromSlots(slots, changed), nullptr) << c.name; }
   }
 }
 
