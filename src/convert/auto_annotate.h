@@ -47,19 +47,26 @@ bool autoAnnotate(Converter& cv);
 // Example: with only 漢字 learned, 漢字 at q gives true, 字は and 仮名 false.
 bool mayAutoAnnotateAt(const text::TextView& text, Pos q, const store::BaseHeads& heads,
                        const ConverterSettings& settings);
-// What mayAutoAnnotateAt gives, found quicker in the common case: a match
-// of two characters or more, and four bytes of the text from q on, none of
-// them a '<' after the first.
+// What mayAutoAnnotateAt gives where the common case holds: a match of two
+// characters or more with annotationGate on, the byte at q reaching
+// leadByteLimit, and four bytes of the text from q on, none of them a '<'
+// after the first. REQUIRES: that case.
+inline bool mayAutoAnnotateFour(const text::TextView& text, Pos q, const store::BaseHeads& heads,
+                                const ConverterSettings& settings) {
+  const std::uint8_t* d = text.data() + q;
+  if (!heads.mayBeginHead(store::BaseHeads::headOf(d[0], d[1], d[2], d[3]))) return false;
+  // The second character's gate: a kanji-class pair or an ASCII byte
+  // passes; only characters of the symbol row may pass otherwise.
+  return text::isKanjiClass(d[2], d[3], settings.kanjiLead, settings.kanjiTrail) || d[2] <= 0x7F ||
+         (d[2] == text::kSymbolLead && passesSecondCharGate(text, q, settings));
+}
+// What mayAutoAnnotateAt gives, found quicker in the common case.
 inline bool mayAutoAnnotate(const text::TextView& text, Pos q, const store::BaseHeads& heads,
                             const ConverterSettings& settings) {
   if (settings.minMatchChars >= 2 && settings.annotationGate && q >= 0 && q + 4 <= text.size()) {
     const std::uint8_t* d = text.data() + q;
     if (d[0] >= settings.leadByteLimit && d[1] != '<' && d[2] != '<' && d[3] != '<') {
-      if (!heads.mayBeginHead(store::BaseHeads::headOf(d[0], d[1], d[2], d[3]))) return false;
-      // The second character's gate: a kanji-class pair or an ASCII byte
-      // passes; only characters of the symbol row may pass otherwise.
-      return text::isKanjiClass(d[2], d[3], settings.kanjiLead, settings.kanjiTrail) || d[2] <= 0x7F ||
-             (d[2] == text::kSymbolLead && passesSecondCharGate(text, q, settings));
+      return mayAutoAnnotateFour(text, q, heads, settings);
     }
   }
   return mayAutoAnnotateAt(text, q, heads, settings);

@@ -24,6 +24,8 @@ class LengthRule {
  public:
   LengthRule(const text::TextView& text, Pos p, const ConverterSettings& s)
       : text_(text), p_(p), settings_(s), minBytes_(2 * static_cast<std::int64_t>(s.minMatchChars)) {}
+  // Whether the empty base may match, so that the roots' entries count.
+  bool acceptsEmpty() const { return minBytes_ <= 0; }
   bool accepts(Pos j) {
     if (static_cast<std::int64_t>(j) < minBytes_) return false;
     if (j != 2 || !settings_.singleCharBounds) return true;
@@ -68,8 +70,9 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   // The empty base, at either root; a learned entry is newer than any of
   // the dictionary.
   BaseIndex::Step node = learned.root();
-  DictionaryIndex::Step fixed = dictionary.root();
-  consider(node.newest >= 0 ? node.newest : fixed.newest, 0, at);
+  DictionaryIndex::Step fixed{DictionaryIndex::kNoNode, -1, false, false};
+  if (kFixed || rule.acceptsEmpty()) fixed = dictionary.root();
+  if (rule.acceptsEmpty()) consider(node.newest >= 0 ? node.newest : fixed.newest, 0, at);
   if constexpr (!kLearned) node.node = BaseIndex::kNoNode;
   if constexpr (!kFixed) fixed.node = DictionaryIndex::kNoNode;
   // j bytes matched; node is the learned node of them, fixed the

@@ -184,6 +184,7 @@ class ScanPlan {
         taken_.set(pairIndex(beforeNext_.lead, beforeNext_.trail));
       }
     }
+    fourByteHeads_ = heads && s.annotationGate && s.minMatchChars >= 2;
     // The separator is looked for where a position begins.
     if (s.resetAtSeparator && !s.separator.empty()) first_[static_cast<std::uint8_t>(s.separator[0])] = First::other;
     // The first bytes of the characters a run may stop at, when they are few
@@ -233,7 +234,15 @@ class ScanPlan {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
-      case First::byHeads: return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
+      case First::byHeads: {
+        // Its first byte reaches leadByteLimit, since automatic annotation
+        // takes the whole lead byte.
+        const std::uint8_t* d = text.data() + q;
+        if (fourByteHeads_ && q + 4 <= text.size() && d[1] != '<' && d[2] != '<' && d[3] != '<') {
+          return mayAutoAnnotateFour(text, q, *heads_, settings_) ? 0 : 2;
+        }
+        return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
+      }
       case First::other: return 0;
     }
     return 0;
@@ -365,6 +374,8 @@ class ScanPlan {
 
   const ConverterSettings& settings_;
   const store::BaseHeads* heads_;
+  // The settings give mayAutoAnnotateFour's case wherever the text does.
+  bool fourByteHeads_ = false;
   std::array<First, 256> first_{};
   // Two-byte characters of byTrail first bytes that a case may take.
   PairBits taken_;
