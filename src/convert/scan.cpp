@@ -234,18 +234,20 @@ class ScanPlan {
       case First::copy1: return 1;
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
-      case First::byHeads: {
-        // Its first byte reaches leadByteLimit, since automatic annotation
-        // takes the whole lead byte.
-        const std::uint8_t* d = text.data() + q;
-        if (fourByteHeads_ && q + 4 <= text.size() && d[1] != '<' && d[2] != '<' && d[3] != '<') {
-          return mayAutoAnnotateFour(text, q, *heads_, settings_) ? 0 : 2;
-        }
-        return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
-      }
+      case First::byHeads: return byHeadsLength(text, q);
       case First::other: return 0;
     }
     return 0;
+  }
+  // plainLength of a byHeads character.
+  [[gnu::always_inline]] Pos byHeadsLength(const text::TextView& text, Pos q) const {
+    // Its first byte reaches leadByteLimit, since automatic annotation
+    // takes the whole lead byte.
+    const std::uint8_t* d = text.data() + q;
+    if (fourByteHeads_ && q + 4 <= text.size() && d[1] != '<' && d[2] != '<' && d[3] != '<') {
+      return mayAutoAnnotateFour(text, q, *heads_, settings_) ? 0 : 2;
+    }
+    return mayAutoAnnotate(text, q, *heads_, settings_) ? 0 : 2;
   }
   // True when a copy run may have to give back characters at its end
   // (see givenBack).
@@ -273,7 +275,9 @@ class ScanPlan {
       // look at both bytes; the rest one by one.
       while (q + 1 < size && copiesPair(data[q], data[q + 1])) q += 2;
       if (q >= size) break;
-      const Pos n = plainLength(text, q);
+      // Where automatic annotation judges characters, most of those the
+      // loop above stops at are its own: asked first, before the switch.
+      const Pos n = first_[data[q]] == First::byHeads ? byHeadsLength(text, q) : plainLength(text, q);
       if (n == 0) break;
       q += n;
     }
