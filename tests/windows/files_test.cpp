@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "win32_test_support.h"
 
@@ -31,6 +32,15 @@ int filesIn(const testing::ScratchFolder& folder) {
   return count;
 }
 
+// True when a file whose name begins with `prefix` is in the folder.
+bool hasFileBeginning(const testing::ScratchFolder& folder, const std::string& prefix) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder.path() + "\\" + prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
 TEST(ReplaceFile, PutsTheNewFileInTheOldOnesPlace) {
   testing::ScratchFolder folder;
   folder.write("dic.txt", "old");
@@ -53,6 +63,40 @@ TEST(ReplaceFile, OldFileStaysWhenTheNewOneIsNotCommitted) {
   }
   EXPECT_EQ(folder.read("dic.txt"), "old");
   EXPECT_EQ(filesIn(folder), 1);
+}
+
+// Opens the file as a program does that lets nobody else change or delete
+// it while it reads (a virus scanner, an editor).
+HANDLE holdWithoutSharing(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+TEST(ReplaceFile, WaitsForAnotherProgramThatHoldsTheOldFileBriefly) {
+  testing::ScratchFolder folder;
+  folder.write("dic.txt", "old");
+  HANDLE held = holdWithoutSharing(folder.file("dic.txt"));
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread holder([held] {
+    std::this_thread::sleep_for(100ms);
+    CloseHandle(held);
+  });
+  const bool replaced = replaceWith(folder.file("dic.txt"), "new");
+  holder.join();
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(folder.read("dic.txt"), "new");
+  EXPECT_FALSE(hasFileBeginning(folder, ".dic.txt.")) << "no new file is left beside it";
+}
+
+TEST(ReplaceFile, GivesUpOnAnOldFileHeldThroughoutAndKeepsIt) {
+  testing::ScratchFolder folder;
+  folder.write("dic.txt", "old");
+  HANDLE held = holdWithoutSharing(folder.file("dic.txt"));
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(replaceWith(folder.file("dic.txt"), "new"));
+  CloseHandle(held);
+  EXPECT_EQ(folder.read("dic.txt"), "old");
+  EXPECT_FALSE(hasFileBeginning(folder, ".dic.txt.")) << "the new file is gone";
 }
 
 TEST(ReplaceFile, FolderOrMissingFolderIsNotReplaced) {

@@ -89,6 +89,18 @@ class LockFile final : public FileLock {
   HeldLock id_{};
 };
 
+// The tries of a swap that another program's hold keeps failing, and the
+// pause between them, in milliseconds.
+constexpr int kPlaceAttempts = 20;
+constexpr DWORD kPlacePause = 50;
+
+// A failure of the swap that lasts only while another program holds the
+// file.
+bool mayPass(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
 class Replacement final : public FileReplacement {
  public:
   Replacement(HANDLE file, std::wstring temporary, std::wstring target, bool targetExists)
@@ -113,20 +125,31 @@ class Replacement final : public FileReplacement {
     if (failed_ || !file_.valid()) return false;
     const bool flushed = FlushFileBuffers(file_.get()) != 0;
     if (!file_.reset() || !flushed) return false;
-    bool placed = false;
-    if (targetExists_) {
-      placed = ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                            nullptr) != 0;
+    // Another program may hold the old file for a moment without letting
+    // it be replaced (a virus scanner or an indexer looking at it): the
+    // swap is tried again for about a second before the run gives up.
+    for (int attempt = 1;; ++attempt) {
+      if (place()) {
+        committed_ = true;
+        return true;
+      }
+      const DWORD error = GetLastError();
+      if (attempt == kPlaceAttempts || !mayPass(error)) return false;
+      Sleep(kPlacePause);
     }
-    if (!placed) {
-      placed =
-          MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    }
-    committed_ = placed;
-    return placed;
   }
 
  private:
+  // Puts the new file in the old one's place, or under the name when there
+  // is none; GetLastError tells why not.
+  bool place() const {
+    if (targetExists_ && ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                      nullptr, nullptr) != 0) {
+      return true;
+    }
+    return MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+
   OwnedHandle file_;
   std::wstring temporary_;
   std::wstring target_;
