@@ -42,7 +42,14 @@ show_bytes() { od -A d -c "$1" | head -n 8 >&2; }
 # expect_status EXPECTED WHAT
 expect_status() {
   # A status that was never set (no run before) is reported, not a shell error.
-  [ "${status:-}" = "$1" ] || fail "$2: exit status ${status:-none}, expected $1"
+  if [ "${status:-}" != "$1" ]; then
+    fail "$2: exit status ${status:-none}, expected $1"
+    # What the run said, read as code page 932, tells which step failed.
+    if [ -s "$scratch/stderr" ]; then
+      echo "  its standard error:" >&2
+      { iconv -f CP932 -t UTF-8 "$scratch/stderr" 2>/dev/null || cat "$scratch/stderr"; } | head -n 5 >&2 || true
+    fi
+  fi
 }
 
 # expect_same ACTUAL_FILE EXPECTED_FILE WHAT: the two files hold the same bytes.
