@@ -4,6 +4,13 @@ namespace kanaro::store {
 
 using base_slots::halfKeyOf;
 using base_slots::keyOf;
+using base_slots::kFullBit;
+using base_slots::kHalfMark;
+using base_slots::kHalvesBit;
+using base_slots::kHeldShift;
+using base_slots::kKeyMask;
+using base_slots::kMarkBits;
+using base_slots::kParentBits;
 using base_slots::nodeAt;
 using base_slots::parentKey;
 using base_slots::parentOf;

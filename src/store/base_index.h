@@ -48,7 +48,8 @@ class BaseIndex {
   // The root's newest entry (that of the empty base) and its children, as
   // a step gives them for any node.
   Step root() const {
-    return {kRoot, entryOf(rootHeld_), (rootMarks_ & kHalvesBit) != 0, (rootMarks_ & kFullBit) != 0};
+    return {kRoot, entryOf(rootHeld_), (rootMarks_ & base_slots::kHalvesBit) != 0,
+            (rootMarks_ & base_slots::kFullBit) != 0};
   }
 
   // The newest indexed entry whose base is exactly `bytes`; -1 when none is.
@@ -75,7 +76,7 @@ class BaseIndex {
   // the slots as base_slots lays them out, taken out (the index is left
   // without any): what an index of bases that no longer change keeps of
   // this one.
-  std::uint64_t rootSlot() const { return rootHeld_ << kHeldShift | rootMarks_; }
+  std::uint64_t rootSlot() const { return rootHeld_ << base_slots::kHeldShift | rootMarks_; }
   std::vector<std::uint64_t> takeSlots() && { return std::move(slots_); }
   // Nodes in use, the root included.
   std::size_t nodeCount() const { return created_.size() + 1; }
@@ -89,13 +90,6 @@ class BaseIndex {
   };
 
   // A node is its slot, laid out as base_slots has it.
-  static constexpr std::uint64_t kKeyMask = base_slots::kKeyMask;
-  static constexpr std::uint64_t kHalfMark = base_slots::kHalfMark;
-  static constexpr std::uint64_t kHalvesBit = base_slots::kHalvesBit;
-  static constexpr std::uint64_t kFullBit = base_slots::kFullBit;
-  static constexpr std::uint64_t kMarkBits = base_slots::kMarkBits;
-  static constexpr int kHeldShift = base_slots::kHeldShift;
-  static constexpr std::uint64_t kParentBits = base_slots::kParentBits;
   std::size_t home(std::uint64_t key) const { return base_slots::home(key, table_.shift); }
   std::int32_t entryOf(std::uint64_t held) const {
     return held == 0 ? -1 : firstEntry_ + static_cast<std::int32_t>(held) - 1;

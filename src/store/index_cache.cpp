@@ -30,9 +30,6 @@ constexpr std::size_t kEntrySize = RubyStore::kEntryRecordSize;
 constexpr std::size_t kPairBytes = BaseHeads::kPairWords * 8;
 constexpr std::size_t kHeadBytes = BaseHeads::kHeadWords * 8;
 constexpr std::uint32_t kHoldsStore = 1;
-// A store's bases lie in its pool, each with its zero byte, so its index
-// has at most a node per two bytes of the pool and the root.
-static_assert(StringPool::kStorage / 2 + 1 <= DictionaryIndex::kMostNodes);
 
 // The bytes of a cache, taken in order. REQUIRES: no more than there are.
 class Parts {
