@@ -103,6 +103,36 @@ class StopIndex {
   std::array<std::uint64_t, kWords> masks_{};
 };
 
+// Where the characters of a block of the text begin, and which of them a
+// copy run may stop at, for runs whose stops are too many to be looked for
+// as values. The last block searched is kept, so that the next run that
+// begins in it need not search it again: from a position that begins a
+// character on, every search finds the same characters.
+class CharacterIndex {
+ public:
+  CharacterIndex(const text::TextView& text, StopSearch kind) : text_(text), kind_(kind) {}
+
+  // Whether the block kept holds `at` as a position that begins a character.
+  bool keeps(Pos at) const {
+    const Pos offset = at - start_;
+    return start_ >= 0 && offset >= 0 && offset < kStopBlock && ((found_.begins >> offset) & 1) != 0;
+  }
+  // Searches the kStopBlock bytes from `at`, which begins a character, and
+  // keeps them. REQUIRES: they lie in the text.
+  void search(Pos at, const StopBytes& bytes) {
+    start_ = at;
+    found_ = characterStops(text_.data() + at, bytes, kind_);
+  }
+  Pos start() const { return start_; }
+  const CharacterStops& found() const { return found_; }
+
+ private:
+  const text::TextView& text_;
+  StopSearch kind_;
+  Pos start_ = -1;  // no block yet
+  CharacterStops found_{};
+};
+
 // A bit for each pair of a lead and a trail byte, by pairIndex; a lead
 // byte's bits fill four words.
 class PairBits {
@@ -197,6 +227,21 @@ class ScanPlan {
       }
       stopValues_[stopCount_++] = static_cast<std::uint8_t>(b);
     }
+    // Too many: looked for where characters begin.
+    bool byHeads = false;
+    bool byTrails = false;
+    for (int b = 0; b < 256; ++b) {
+      byHeads = byHeads || first_[b] == First::byHeads;
+      byTrails = byTrails || (text::isLeadByte(static_cast<std::uint8_t>(b)) && b != text::kSymbolLead &&
+                              (first_[b] == First::byTrail || first_[b] == First::other));
+    }
+    startsServe_ = stopCount_ == 0 && byHeads && !byTrails;
+    if (startsServe_) {
+      std::array<bool, 256> stopBytes{};
+      for (int b = 0; b < 256; ++b)
+        stopBytes[static_cast<std::size_t>(b)] = first_[b] != First::copy1 && first_[b] != First::copy2;
+      stopBytes_ = StopBytes(stopBytes);
+    }
     const std::span<const std::uint8_t> stops(stopValues_.data(), stopCount_);
     stops_ = StopValues(stops);
     // The first lead byte among them whose characters are taken by their
@@ -266,7 +311,7 @@ class ScanPlan {
   // `from`, where plainLength is not 0: the first position after it that
   // begins a character plainLength gives 0 for, the text's size, or one
   // past it when a lead byte ends the text. Judges every character.
-  Pos runEndByCharacter(const text::TextView& text, Pos from) const {
+  [[gnu::always_inline]] Pos runEndByCharacter(const text::TextView& text, Pos from) const {
     const Pos size = text.size();
     const std::uint8_t* data = text.data();
     Pos q = from;
@@ -284,6 +329,32 @@ class ScanPlan {
     return q;
   }
 
+  // What runEndByCharacter gives, found by judging only the characters
+  // that begin with a stop byte, for runs whose stops skips() cannot serve.
+  // The blocks are searched from the run's start on, so that the characters
+  // they find are those the run passes; the last bytes of the text, too few
+  // for a block, are judged one by one.
+  Pos runEndByStarts(const text::TextView& text, Pos from, CharacterIndex& index) const {
+    const std::uint8_t* data = text.data();
+    for (Pos q = from;;) {
+      if (!index.keeps(q)) {
+        if (q + kStopBlock > text.size()) return runEndByCharacter(text, q);
+        index.search(q, stopBytes_);
+      }
+      const Pos start = index.start();
+      const CharacterStops& found = index.found();
+      // The character at `from` is copied: it is not judged again.
+      std::uint64_t stops = found.stops & (~std::uint64_t{0} << (q - start));
+      if (q == from) stops &= ~(std::uint64_t{1} << (q - start));
+      for (; stops != 0; stops &= stops - 1) {
+        const Pos x = start + std::countr_zero(stops);
+        const Pos n = first_[data[x]] == First::byHeads ? byHeadsLength(text, x) : plainLength(text, x);
+        if (n == 0) return x;
+      }
+      q = start + kStopBlock + (found.pastEnd ? 1 : 0);
+    }
+  }
+
   // One character before q when the character at q makes writePlainChar
   // change the one before it, else q.
   Pos endBeforeChanged(const text::TextView& text, Pos from, Pos q) const {
@@ -299,6 +370,13 @@ class ScanPlan {
 
   // True when runEndSkipping can serve.
   bool skips() const { return stopCount_ != 0; }
+  // True when runEndByStarts serves better than judging every character:
+  // where the two-byte characters a run stops at are, but for the symbol
+  // row's, kanji that automatic annotation mostly declines by the heads.
+  // Characters told by their trail byte the loop of copied pairs passes
+  // quicker, and those of a lead byte that always stops a run end the runs
+  // too often for a search to pay.
+  bool startsServe() const { return startsServe_; }
 
   // What runEndByCharacter gives, found by looking only at the bytes that
   // may begin a character to stop at. Whether such a byte begins a
@@ -391,13 +469,21 @@ class ScanPlan {
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
+  // The first bytes of the characters a run may stop at, where they are
+  // too many for stops_.
+  StopBytes stopBytes_;
+  bool startsServe_ = false;
   bool backsOffAozoraBases_ = false;
   // What changedBeforeNext names; no lead byte is zero, so none when 0.
   std::uint8_t beforeLead_ = 0;
   text::Char beforeNext_{};
 };
 
-void characterPosition(Converter& cv, const ScanPlan& plan) {
+// How a copy run finds its end: each character judged, only the bytes
+// of stops_ looked at, or only the characters that begin with a stop byte.
+enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
+
+[[gnu::always_inline]] inline void characterPosition(Converter& cv, const ScanPlan& plan) {
   for (ChainStep step : plan.stepsFor(cv.byte())) {
     if (step(cv)) return;
   }
@@ -407,13 +493,20 @@ void characterPosition(Converter& cv, const ScanPlan& plan) {
 // leaves p on the last byte of the last one. A lead byte that ends the text
 // is written alone. False, having written nothing, when the character at p
 // is changed after all for the character after it, or may begin a base of
-// the plain-text notation.
-bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops) {
+// the plain-text notation. `endJudged` is set when the run ends before a
+// character of the text whose plainLength is 0, as the search found it.
+template <RunSearch kSearch>
+bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, CharacterIndex& characters, bool& endJudged) {
   const Pos size = cv.text.size();
-  Pos q = cv.stopSearch != StopSearch::byCharacter && plan.skips() ? plan.runEndSkipping(cv.text, cv.p, stops)
-                                                                   : plan.runEndByCharacter(cv.text, cv.p);
+  endJudged = false;
+  Pos q = 0;
+  if constexpr (kSearch == RunSearch::byCharacter) q = plan.runEndByCharacter(cv.text, cv.p);
+  if constexpr (kSearch == RunSearch::skipping) q = plan.runEndSkipping(cv.text, cv.p, stops);
+  if constexpr (kSearch == RunSearch::byStarts) q = plan.runEndByStarts(cv.text, cv.p, characters);
+  const Pos end = q;
   if (plan.givesBack()) q = plan.givenBack(cv.text, cv.p, q, cv.aozora);
   if (q == cv.p) return false;
+  endJudged = q == end && q < size;
   cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
   cv.p = q - 1;
   return true;
@@ -532,16 +625,21 @@ void passTag(Converter& cv) {
   cv.p = end;
 }
 
-void scanText(Converter& cv) {
-  // The reference search runs without the heads, so that tests compare
-  // the scan that uses them with one that does not.
-  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
-  const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
+namespace {
+
+// The scan, its copy runs ending as kSearch finds their ends.
+template <RunSearch kSearch>
+void scanWith(Converter& cv, const ScanPlan& plan) {
   StopIndex stops(cv.text, cv.stopSearch);
+  CharacterIndex characters(cv.text, cv.stopSearch);
+  // plainLength is known to be 0 at p: the copy run before it ended there.
+  bool judged = false;
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
     if (c == 0) return;
-    if (plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun(cv, plan, stops)) continue;
+    if (!judged && plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun<kSearch>(cv, plan, stops, characters, judged))
+      continue;
+    judged = false;
     checkSeparator(cv, cv.p);
     if (c == '<' && !(cv.settings.annotationGate && isImageTag(cv))) {
       markupPosition(cv);
@@ -551,6 +649,19 @@ void scanText(Converter& cv) {
       oneBytePosition(cv);
     }
   }
+}
+
+}  // namespace
+
+void scanText(Converter& cv) {
+  // The reference search runs without the heads, so that tests compare
+  // the scan that uses them with one that does not.
+  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
+  const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
+  if (cv.stopSearch == StopSearch::byCharacter) return scanWith<RunSearch::byCharacter>(cv, plan);
+  if (plan.skips()) return scanWith<RunSearch::skipping>(cv, plan);
+  if (plan.startsServe() && searchesCharacters(cv.stopSearch)) return scanWith<RunSearch::byStarts>(cv, plan);
+  scanWith<RunSearch::byCharacter>(cv, plan);
 }
 
 }  // namespace kanaro::convert

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/sjis.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define KANARO_X86 1
 #include <immintrin.h>
@@ -26,6 +28,19 @@ std::uint64_t maskByByte(const std::uint8_t* data, Pos length, const StopValues&
     mask |= std::uint64_t{1} << i;
   }
   return mask;
+}
+
+// The characters of a block whose first byte begins one, from the bits of
+// its lead bytes and of its stop bytes. A byte is a second byte when the
+// run of lead bytes right before it is odd in length: subtracting the
+// runs from their bits shifted up, with every odd bit set, leaves the
+// bits that follow an odd run, a run that starts on an odd bit being
+// turned the other way by the set bits.
+CharacterStops fromBits(std::uint64_t leads, std::uint64_t stops) {
+  constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+  const std::uint64_t seconds = ((((leads << 1) | kOddBits) - leads) ^ kOddBits) ^ leads;
+  const std::uint64_t begins = ~seconds;
+  return {begins, begins & stops, ((begins & leads) >> 63) != 0};
 }
 
 // Each kind's search over whole blocks: the masks of the blocks from
@@ -108,7 +123,70 @@ __attribute__((target("avx2"))) std::size_t blocksAvx2(const std::uint8_t* data,
   }
   return n;
 }
+
+__attribute__((target("avx2"))) CharacterStops charactersAvx2(const std::uint8_t* data, const StopBytes& bytes) {
+  const __m256i low =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.lowRows().data())));
+  const __m256i high =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.highRows().data())));
+  // The bit of a byte's row for its high half-byte.
+  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
+                                         64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i halfByte = _mm256_set1_epi8(0x0F);
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(0x81));
+  const __m256i firstSpan = _mm256_set1_epi8(0x9F - 0x81);
+  const __m256i second = _mm256_set1_epi8(static_cast<char>(0xE0));
+  std::uint64_t leads = 0;
+  std::uint64_t stops = 0;
+  for (int i = 0; i < 2; ++i) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * i));
+    const __m256i lowHalf = _mm256_and_si256(x, halfByte);
+    const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(x, 4), halfByte);
+    // A byte of 0x80 or more takes its row's high byte: blendv chooses by
+    // the top bit of each byte of x.
+    const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lowHalf), _mm256_shuffle_epi8(high, lowHalf), x);
+    const __m256i bit = _mm256_shuffle_epi8(bitOf, highHalf);
+    const __m256i stop = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+    // Lead bytes: 0x81 to 0x9F, and 0xE0 on.
+    const __m256i distance = _mm256_sub_epi8(x, first);
+    const __m256i lead = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(distance, firstSpan), distance),
+                                         _mm256_cmpeq_epi8(_mm256_max_epu8(x, second), x));
+    leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lead))} << (32 * i);
+    stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << (32 * i);
+  }
+  return fromBits(leads, stops);
+}
 #endif
+
+__attribute__((target("ssse3"))) CharacterStops charactersSsse3(const std::uint8_t* data, const StopBytes& bytes) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.lowRows().data()));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.highRows().data()));
+  const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i halfByte = _mm_set1_epi8(0x0F);
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(0x81));
+  const __m128i firstSpan = _mm_set1_epi8(0x9F - 0x81);
+  const __m128i second = _mm_set1_epi8(static_cast<char>(0xE0));
+  std::uint64_t leads = 0;
+  std::uint64_t stops = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
+    const __m128i lowHalf = _mm_and_si128(x, halfByte);
+    const __m128i highHalf = _mm_and_si128(_mm_srli_epi16(x, 4), halfByte);
+    // A byte of 0x80 or more takes its row's high byte.
+    const __m128i isHigh = _mm_cmpeq_epi8(_mm_and_si128(x, top), top);
+    const __m128i row = _mm_or_si128(_mm_andnot_si128(isHigh, _mm_shuffle_epi8(low, lowHalf)),
+                                     _mm_and_si128(isHigh, _mm_shuffle_epi8(high, lowHalf)));
+    const __m128i bit = _mm_shuffle_epi8(bitOf, highHalf);
+    const __m128i stop = _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
+    const __m128i distance = _mm_sub_epi8(x, first);
+    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(distance, firstSpan), distance),
+                                      _mm_cmpeq_epi8(_mm_max_epu8(x, second), x));
+    leads |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead))} << (16 * i);
+    stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << (16 * i);
+  }
+  return fromBits(leads, stops);
+}
 
 bool hasSse2() {
 #if defined(__x86_64__)
@@ -190,6 +268,58 @@ std::uint64_t stopMask(const std::uint8_t* data, Pos length, const StopValues& v
     return mask;
   }
   return maskByByte(data, length, values, readable);
+}
+
+StopBytes::StopBytes(const std::array<bool, 256>& stops) {
+  for (int b = 0; b < 256; ++b) {
+    if (!stops[static_cast<std::size_t>(b)]) continue;
+    const auto row = static_cast<std::size_t>(b & 15);
+    const int bit = b >> 4;
+    rows_[row] = static_cast<std::uint16_t>(rows_[row] | 1 << bit);
+    if (bit < 8) {
+      low_[row] = static_cast<std::uint8_t>(low_[row] | 1 << bit);
+    } else {
+      high_[row] = static_cast<std::uint8_t>(high_[row] | 1 << (bit - 8));
+    }
+  }
+}
+
+bool searchesCharacters(StopSearch kind) {
+#if KANARO_X86
+#if KANARO_AVX2
+  if (kind == StopSearch::avx2) return true;
+#endif
+  return kind == StopSearch::sse2 && __builtin_cpu_supports("ssse3");
+#else
+  (void)kind;
+  return false;
+#endif
+}
+
+CharacterStops characterStops(const std::uint8_t* data, const StopBytes& bytes, StopSearch kind) {
+#if KANARO_X86
+#if KANARO_AVX2
+  if (kind == StopSearch::avx2) return charactersAvx2(data, bytes);
+#endif
+  if (kind == StopSearch::sse2) return charactersSsse3(data, bytes);
+#endif
+  (void)kind;
+  return characterStopsByByte(data, bytes);
+}
+
+CharacterStops characterStopsByByte(const std::uint8_t* data, const StopBytes& bytes) {
+  CharacterStops found{0, 0, false};
+  for (Pos i = 0; i < kStopBlock;) {
+    found.begins |= std::uint64_t{1} << i;
+    if (bytes.has(data[i])) found.stops |= std::uint64_t{1} << i;
+    if (!text::isLeadByte(data[i])) {
+      ++i;
+      continue;
+    }
+    found.pastEnd = i + 1 == kStopBlock;
+    i += 2;
+  }
+  return found;
 }
 
 }  // namespace kanaro::convert

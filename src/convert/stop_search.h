@@ -4,6 +4,7 @@
 // when the program runs; each kind finds the same byte.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -64,5 +65,45 @@ inline std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, c
 // `masks`: the last block shorter, blocks from `size` on 0.
 void stopMasks(const std::uint8_t* text, std::ptrdiff_t from, std::ptrdiff_t size, const StopValues& values,
                StopSearch kind, std::uint64_t* masks, std::size_t count);
+
+// Any number of bytes a run may stop at where they begin a character, for
+// the runs whose stops are too many to be looked for as values.
+class StopBytes {
+ public:
+  StopBytes() = default;
+  // The bytes b with stops[b] set.
+  explicit StopBytes(const std::array<bool, 256>& stops);
+  bool has(std::uint8_t b) const { return (rows_[b & 15] >> (b >> 4)) & 1; }
+  // Bit h of the 16-bit row of l is set for the byte 16 h + l: the look-up
+  // by low half-bytes that the vector searches make, split into the rows'
+  // low bytes and high bytes.
+  const std::array<std::uint8_t, 16>& lowRows() const { return low_; }
+  const std::array<std::uint8_t, 16>& highRows() const { return high_; }
+
+ private:
+  std::array<std::uint16_t, 16> rows_{};
+  std::array<std::uint8_t, 16> low_{};
+  std::array<std::uint8_t, 16> high_{};
+};
+
+// Of a block of kStopBlock bytes whose first byte begins a character, each
+// lead byte with the byte after it making one: bit i of `begins` is set
+// when byte i begins a character, of `stops` when it also is one of the
+// stop bytes. `pastEnd` is set when the block's last byte begins a
+// character of two bytes, whose second is the byte after the block.
+struct CharacterStops {
+  std::uint64_t begins;
+  std::uint64_t stops;
+  bool pastEnd;
+};
+
+// True when characterStops searches with vectors for `kind`; the other
+// kinds judge every character as byCharacter does.
+bool searchesCharacters(StopSearch kind);
+// The CharacterStops of the kStopBlock bytes from `data`, all readable.
+// REQUIRES: searchesCharacters(kind).
+CharacterStops characterStops(const std::uint8_t* data, const StopBytes& bytes, StopSearch kind);
+// The same, byte by byte: what every kind must give.
+CharacterStops characterStopsByByte(const std::uint8_t* data, const StopBytes& bytes);
 
 }  // namespace kanaro::convert

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "support/conversion.h"
 #include "support/sjis.h"
+#include "text/sjis.h"
 
 namespace kanaro::convert {
 namespace {
@@ -99,6 +101,53 @@ TEST(StopSearch, EveryKindFindsTheSameStopsInABlockAndInManyWithAPairLead) {
       }
       ASSERT_EQ(stopMask(copy.get() + from, length, stops, kind, static_cast<std::ptrdiff_t>(size) - from), blockMask)
           << nameOf(kind) << ", round " << round << ", size " << size;
+    }
+  }
+}
+
+TEST(StopSearch, EveryKindFindsTheSameCharactersInABlock) {
+  std::mt19937_64 random(1717);
+  std::vector<StopSearch> kinds;
+  for (const StopSearch kind : availableStopSearches()) {
+    if (searchesCharacters(kind)) kinds.push_back(kind);
+  }
+  // Lead bytes at both ends of their ranges and around them, bytes that are
+  // only ever second bytes or one-byte characters, and the top half-bytes.
+  const std::uint8_t alphabet[] = {0x80, 0x81, 0x82, 0x88, 0x9F, 0xA0, 0xDF, 0xE0, 0xEA,
+                                   0xFC, 0xFF, 0x40, 0x7F, 0x3C, 0x0D, 0x00, 0x61, 0x8F};
+  for (int round = 0; round < 4000; ++round) {
+    // A buffer of exactly the block, so that a sanitizer build sees a read past it.
+    const auto block = std::make_unique<std::uint8_t[]>(kStopBlock);
+    // Long runs of lead bytes in some rounds, so that their parity counts.
+    const bool leadRuns = round % 3 == 0;
+    for (std::ptrdiff_t i = 0; i < kStopBlock; ++i) {
+      block[i] = leadRuns && random() % 8 != 0 ? static_cast<std::uint8_t>(0x81 + random() % 2)
+                 : round % 3 == 1              ? static_cast<std::uint8_t>(random())
+                                               : alphabet[random() % std::size(alphabet)];
+    }
+    std::array<bool, 256> stops{};
+    const int density = static_cast<int>(random() % 4);
+    for (auto&& stop : stops) stop = density == 3 || static_cast<int>(random() % 4) < density;
+    const StopBytes bytes(stops);
+    for (int b = 0; b < 256; ++b)
+      ASSERT_EQ(bytes.has(static_cast<std::uint8_t>(b)), stops[static_cast<std::size_t>(b)]);
+
+    // The characters by their definition: each lead byte takes the byte after it.
+    CharacterStops expected{0, 0, false};
+    for (std::ptrdiff_t i = 0; i < kStopBlock; i += text::isLeadByte(block[i]) ? 2 : 1) {
+      expected.begins |= std::uint64_t{1} << i;
+      if (stops[block[i]]) expected.stops |= std::uint64_t{1} << i;
+      expected.pastEnd = i == kStopBlock - 1 && text::isLeadByte(block[i]);
+    }
+    const CharacterStops byByte = characterStopsByByte(block.get(), bytes);
+    ASSERT_EQ(byByte.begins, expected.begins) << "round " << round;
+    ASSERT_EQ(byByte.stops, expected.stops) << "round " << round;
+    ASSERT_EQ(byByte.pastEnd, expected.pastEnd) << "round " << round;
+    for (const StopSearch kind : kinds) {
+      const CharacterStops found = characterStops(block.get(), bytes, kind);
+      ASSERT_EQ(found.begins, expected.begins) << nameOf(kind) << ", round " << round;
+      ASSERT_EQ(found.stops, expected.stops) << nameOf(kind) << ", round " << round;
+      ASSERT_EQ(found.pastEnd, expected.pastEnd) << nameOf(kind) << ", round " << round;
     }
   }
 }
