@@ -54,9 +54,27 @@ void writeAnnotation(Converter& cv, std::int32_t entry) {
   cv.write(s.readingSuffix);
 }
 
+namespace {
+
+// Whether both gates pass, told by a look at four bytes where a character
+// that reaches leadByteLimit comes before one of the kanji class, as most
+// do where the scan sends them here.
+bool passesGates(const text::TextView& text, Pos p, const ConverterSettings& s) {
+  if (s.annotationGate && s.minMatchChars >= 1 && p >= 0 && p + 4 <= text.size()) {
+    const std::uint8_t* d = text.data() + p;
+    if (text::reachesLeadByteLimit(d[0], s.leadByteLimit) &&
+        (s.minMatchChars == 1 || text::isKanjiClass(d[2], d[3], s.kanjiLead, s.kanjiTrail))) {
+      return true;
+    }
+  }
+  return passesFirstCharGate(text, p, s) && passesSecondCharGate(text, p, s);
+}
+
+}  // namespace
+
 bool autoAnnotate(Converter& cv) {
   const ConverterSettings& s = cv.settings;
-  if (!passesFirstCharGate(cv.text, cv.p, s) || !passesSecondCharGate(cv.text, cv.p, s)) return false;
+  if (!passesGates(cv.text, cv.p, s)) return false;
   auto match = cv.annotationSearch(cv.text, cv.p, cv.store, s);
   if (match && s.readAozoraRuby) {
     // A plain-text ruby's base is not plain text: the match must end before
