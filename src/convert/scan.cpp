@@ -170,6 +170,7 @@ class ScanPlan {
         stepsByFirst_[b][count++] = step.step;
       }
       stepCountByFirst_[b] = static_cast<std::uint8_t>(count);
+      annotatesAlone_[b] = count == 2 && stepsByFirst_[b][0] == autoAnnotate && stepsByFirst_[b][1] == writePlainChar;
     }
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -410,6 +411,8 @@ class ScanPlan {
   // The cases of the chain whose options are on, in order, that may take
   // a character whose first byte is b.
   std::span<const ChainStep> stepsFor(std::uint8_t b) const { return {stepsByFirst_[b].data(), stepCountByFirst_[b]}; }
+  // True when those cases are automatic annotation and writePlainChar alone.
+  bool annotatesAlone(std::uint8_t b) const { return annotatesAlone_[b]; }
 
  private:
   // byHeads: a character copied unless automatic annotation, the only case
@@ -466,6 +469,7 @@ class ScanPlan {
   PairBits copiedPairs_;
   std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
   std::array<std::uint8_t, 256> stepCountByFirst_{};
+  std::array<bool, 256> annotatesAlone_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
@@ -484,7 +488,15 @@ class ScanPlan {
 enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
 
 [[gnu::always_inline]] inline void characterPosition(Converter& cv, const ScanPlan& plan) {
-  for (ChainStep step : plan.stepsFor(cv.byte())) {
+  const std::uint8_t b = cv.byte();
+  // The kanji that automatic annotation judges are called for directly, so
+  // that their calls are not among those through a pointer that the other
+  // characters share, which the processor then predicts worse.
+  if (plan.annotatesAlone(b)) {
+    if (!autoAnnotate(cv)) writePlainChar(cv);
+    return;
+  }
+  for (ChainStep step : plan.stepsFor(b)) {
     if (step(cv)) return;
   }
 }
