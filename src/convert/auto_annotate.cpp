@@ -40,6 +40,8 @@ bool mayAutoAnnotateAt(const text::TextView& text, Pos q, const store::BaseHeads
 
 void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
+  // The reading alone, as most runs write it.
+  if (!s.htmlRuby && s.readingPrefix.empty() && s.readingSuffix.empty()) return cv.write(cv.store.reading(entry));
   cv.write(s.readingPrefix);
   if (s.htmlRuby) {
     const MarkupSet& markup = markupSetOf(cv.currentMarkupSet);
