@@ -208,7 +208,7 @@ class ScanPlan {
     if (const auto before = changedBeforeNext(s); before && first_[before->lead] != First::other) {
       beforeLead_ = before->lead;
       beforeNext_ = before->next;
-      if (first_[beforeNext_.lead] == First::byHeads) {
+      if (first_[beforeNext_.lead] == First::byHeads || first_[beforeNext_.lead] == First::byHeadsAndTrail) {
         first_[beforeNext_.lead] = First::other;
       } else if (first_[beforeNext_.lead] != First::other) {
         first_[beforeNext_.lead] = First::byTrail;
@@ -281,6 +281,8 @@ class ScanPlan {
       case First::copy2: return 2;
       case First::byTrail: return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? 2 : 0;
       case First::byHeads: return byHeadsLength(text, q);
+      case First::byHeadsAndTrail:
+        return q + 1 < text.size() && !taken_[pairIndex(b, text.data()[q + 1])] ? byHeadsLength(text, q) : 0;
       case First::other: return 0;
     }
     return 0;
@@ -416,8 +418,10 @@ class ScanPlan {
 
  private:
   // byHeads: a character copied unless automatic annotation, the only case
-  // that takes it, may not decline there.
-  enum class First : std::uint8_t { copy1, copy2, byTrail, byHeads, other };
+  // that takes it, may not decline there; byHeadsAndTrail: the same for the
+  // characters of its lead byte that no other case takes, by their trail
+  // byte as byTrail has them.
+  enum class First : std::uint8_t { copy1, copy2, byTrail, byHeads, byHeadsAndTrail, other };
 
   // A one-byte character that the loop writes unchanged: not the end of the
   // text, not '<', not a CR that fixLoneCr may turn into CR LF, not in an
@@ -435,15 +439,21 @@ class ScanPlan {
     for (int b = 0; b < 256; ++b) {
       const auto lead = static_cast<std::uint8_t>(b);
       if (!text::isLeadByte(lead) || !takes.takesWholeLead(lead)) continue;
-      first_[lead] = byHeads && first_[lead] == First::copy2 ? First::byHeads : First::other;
+      if (byHeads && first_[lead] == First::copy2) {
+        first_[lead] = First::byHeads;
+      } else if (byHeads && first_[lead] == First::byTrail) {
+        first_[lead] = First::byHeadsAndTrail;
+      } else {
+        first_[lead] = First::other;
+      }
     }
     for (const text::Char c : takes.listed()) {
       if (!text::isLeadByte(c.lead) || first_[c.lead] == First::other) continue;
-      if (first_[c.lead] == First::byHeads) {
-        first_[c.lead] = First::other;
-        continue;
+      if (first_[c.lead] == First::byHeads || first_[c.lead] == First::byHeadsAndTrail) {
+        first_[c.lead] = First::byHeadsAndTrail;
+      } else {
+        first_[c.lead] = First::byTrail;
       }
-      first_[c.lead] = First::byTrail;
       taken_.set(pairIndex(c.lead, c.trail));
     }
   }

@@ -167,7 +167,15 @@ std::string dictionaryLines(const testing::Pairs& pairs) {
 // text itself learns and again with them read as a dictionary first.
 TEST(Differential, FixturesAnnotateAlike) {
   const std::vector<std::vector<std::string>> optionSets = {
-      {"-D"}, {"-W"}, {"-D", "-H1"}, {"-D", "-H1", "-A"}, {"-D", "-H3"}, {"-D", "-G", "-P=="}, {"-D", "-X136"},
+      {"-D"},
+      {"-W"},
+      {"-D", "-H1"},
+      {"-D", "-H1", "-A"},
+      {"-D", "-H3"},
+      {"-D", "-G", "-P=="},
+      {"-D", "-X136"},
+      // Old forms and historical kana on the lead bytes that annotation judges.
+      {"-W", "-U", "-Y", "-)"},
   };
   std::vector<std::filesystem::path> files;
   for (const char* folder : {KANARO_CORPUS_DIR, KANARO_E2E_FIXTURES_DIR}) {
