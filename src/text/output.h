@@ -73,6 +73,14 @@ class Output {
       used_ += length;
       return;
     }
+    // Markup such as an annotation's tags: two moves of 16 bytes.
+    if (length <= 32 && buffer_.size() - used_ >= 32) {
+      std::uint8_t* to = buffer_.data() + used_;
+      std::memcpy(to, data, 16);
+      std::memcpy(to + length - 16, data + length - 16, 16);
+      used_ += length;
+      return;
+    }
     writeLong(data, length);
   }
   void write(std::string_view bytes) { write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
