@@ -1,5 +1,7 @@
 #include "convert/indexed_search.h"
 
+#include <algorithm>
+
 namespace kanaro::convert {
 namespace {
 
@@ -120,6 +122,58 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   return best;
 }
 
+// The walk of the learned part alone, where the empty base may not match:
+// what walk<true, false> gives, read straight from the slots. An entry is
+// kept as the number its slot holds, which grows with the entry, so that
+// one comparison tells whether it is newer than the best and its number
+// is worked out once, for the match.
+std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store::RubyStore& store,
+                                 const BaseIndex& learned, std::int32_t floor, const ConverterSettings& settings) {
+  namespace slots = store::base_slots;
+  LengthRule rule(text, p, settings);
+  const slots::Table& table = learned.table();
+  // A held number n names entry firstEntry + n - 1: the floor's number.
+  const std::int64_t heldFloor = std::max<std::int64_t>(1, std::int64_t{floor} - learned.firstEntry() + 1);
+  std::uint64_t bestHeld = 0;  // none
+  Pos bestLength = 0;
+  Pos bestEnd = 0;
+  const auto consider = [&](std::uint64_t held, Pos j, Pos end) {
+    if (static_cast<std::int64_t>(held) >= heldFloor && held > bestHeld && rule.accepts(j)) {
+      bestHeld = held;
+      bestLength = j;
+      bestEnd = end;
+      // The annotation reads the entry's record next.
+      __builtin_prefetch(&store.entry(learned.entryOfHeld(held)));
+    }
+  };
+  Pos at = p;
+  std::uint8_t b = text.at(at);
+  if (!passSpanAt(text, at, b)) return std::nullopt;
+  const BaseIndex::Step root = learned.root();
+  slots::Node node = BaseIndex::kRoot;
+  std::uint64_t marks = (root.halves ? slots::kHalvesBit : 0) | (root.full ? slots::kFullBit : 0);
+  for (Pos j = 0;; j += 2) {
+    const std::uint8_t b1 = b;
+    ++at;
+    b = text.at(at);
+    if (!passSpanAt(text, at, b)) break;
+    if ((marks & slots::kHalvesBit) != 0) {
+      slots::Node half = BaseIndex::kNoNode;
+      consider(table.find<false>(slots::halfKeyOf(node, b1), half) >> slots::kHeldShift, j + 1, at);
+    }
+    if ((marks & slots::kFullBit) == 0) break;
+    const std::uint8_t b2 = b;
+    ++at;
+    b = text.at(at);
+    if (!passSpanAt(text, at, b)) break;
+    marks = table.find<false>(slots::keyOf(node, b1, b2), node);
+    if (marks == 0) break;
+    consider(marks >> slots::kHeldShift, j + 2, at);
+  }
+  if (bestHeld == 0) return std::nullopt;
+  return Match{learned.entryOfHeld(bestHeld), bestLength, bestEnd - p - bestLength};
+}
+
 }  // namespace
 
 std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, const store::RubyStore& store,
@@ -132,6 +186,7 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
   const bool learnedNodes = learned.nodeCount() > 1;
   const bool fixedNodes = dictionary.nodeCount() > 1;
   if (learnedNodes && fixedNodes) return walk<true, true>(text, p, store, learned, dictionary, floor, settings);
+  if (learnedNodes && settings.minMatchChars > 0) return walkLearned(text, p, store, learned, floor, settings);
   if (learnedNodes) return walk<true, false>(text, p, store, learned, dictionary, floor, settings);
   if (fixedNodes) return walk<false, true>(text, p, store, learned, dictionary, floor, settings);
   return walk<false, false>(text, p, store, learned, dictionary, floor, settings);

@@ -71,6 +71,11 @@ class BaseIndex {
 
   // Entries indexed.
   std::size_t entryCount() const { return entries_.size(); }
+  // The first entry indexed here, and the one a slot's held number names
+  // (-1 for none), for walks that read the slots themselves.
+  std::int32_t firstEntry() const { return firstEntry_; }
+  std::int32_t entryOfHeld(std::uint64_t held) const { return entryOf(held); }
+  const base_slots::Table& table() const { return table_; }
 
   // The root's held entry and marks as a slot holds them (with no key), and
   // the slots as base_slots lays them out, taken out (the index is left

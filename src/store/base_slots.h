@@ -79,13 +79,12 @@ struct Table {
     return {slots, count - 1, 64 - std::countr_zero(count), probes};
   }
 
-  // The step to the node whose key is `key`, its entry as `index` (whose
-  // slots these are) makes it of what the slot holds; a step to kNoNode
-  // when an empty slot comes first, or with kBounded the last probe. Slots
-  // that may all be in use (memory that may change under the run) need the
-  // bound; slots kept with one empty at least, not.
-  template <bool kBounded, class Index>
-  Step step(std::uint64_t key, const Index& index) const {
+  // The slot whose key is `key`, its node as `node`; 0, with `node` as it
+  // was, when an empty slot comes first, or with kBounded the last probe.
+  // Slots that may all be in use (memory that may change under the run)
+  // need the bound; slots kept with one empty at least, not.
+  template <bool kBounded>
+  std::uint64_t find(std::uint64_t key, Node& node) const {
     std::size_t at = home(key, shift);
     for (std::size_t n = probes;; at = (at + 1) & mask) {
       if constexpr (kBounded) {
@@ -94,10 +93,22 @@ struct Table {
       const std::uint64_t slot = slots[at];
       if (slot == 0) break;
       if ((slot & kKeyMask) == key) {
-        return {nodeAt(at), index.entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
+        node = nodeAt(at);
+        return slot;
       }
     }
-    return {kNoNode, -1, false, false};
+    return 0;
+  }
+
+  // The step to the node whose key is `key`, its entry as `index` (whose
+  // slots these are) makes it of what the slot holds; a step to kNoNode
+  // when find finds no slot.
+  template <bool kBounded, class Index>
+  Step step(std::uint64_t key, const Index& index) const {
+    Node node = kNoNode;
+    const std::uint64_t slot = find<kBounded>(key, node);
+    if (slot == 0) return {kNoNode, -1, false, false};
+    return {node, index.entryOf(slot >> kHeldShift), (slot & kHalvesBit) != 0, (slot & kFullBit) != 0};
   }
 };
 
