@@ -174,6 +174,72 @@ std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store:
   return Match{learned.entryOfHeld(bestHeld), bestLength, bestEnd - p - bestLength};
 }
 
+// The walk of the dictionary's part, and of the learned part when it has
+// nodes below its root, where the empty base may not match: what
+// walk<learnedNodes, true> gives, read straight from the slots. Each
+// part's node is kept with its slot, 0 once that part has ended.
+std::optional<Match> walkBoth(const text::TextView& text, Pos p, const store::RubyStore& store,
+                              const BaseIndex& learned, bool learnedNodes, const DictionaryIndex& dictionary,
+                              std::int32_t floor, const ConverterSettings& settings) {
+  namespace slots = store::base_slots;
+  LengthRule rule(text, p, settings);
+  const slots::Table& learnedSlots = learned.table();
+  const slots::Table& fixedSlots = dictionary.table();
+  std::optional<Match> best;
+  const auto consider = [&](std::int32_t entry, Pos j, Pos end) {
+    if (entry >= floor && (!best || entry > best->entry) && rule.accepts(j)) {
+      best = Match{entry, j, end - p - j};
+      __builtin_prefetch(&store.entry(entry));
+    }
+  };
+  const auto marksOf = [](const slots::Step& root) {
+    return (root.halves ? slots::kHalvesBit : 0) | (root.full ? slots::kFullBit : 0);
+  };
+  Pos at = p;
+  std::uint8_t b = text.at(at);
+  if (!passSpanAt(text, at, b)) return best;
+  slots::Node node = BaseIndex::kRoot;
+  slots::Node fixed = DictionaryIndex::kRoot;
+  std::uint64_t nodeSlot = learnedNodes ? marksOf(learned.root()) : 0;
+  std::uint64_t fixedSlot = marksOf(dictionary.root());
+  for (Pos j = 0;; j += 2) {
+    const std::uint8_t b1 = b;
+    ++at;
+    b = text.at(at);
+    if (!passSpanAt(text, at, b)) break;
+    // Bases of j + 1 bytes: a learned entry is newer than any of the
+    // dictionary.
+    std::int32_t entry = -1;
+    slots::Node half = BaseIndex::kNoNode;
+    if ((nodeSlot & slots::kHalvesBit) != 0) {
+      entry = learned.entryOfHeld(learnedSlots.find<false>(slots::halfKeyOf(node, b1), half) >> slots::kHeldShift);
+    }
+    if (entry < 0 && (fixedSlot & slots::kHalvesBit) != 0) {
+      entry = dictionary.entryOfHeld(fixedSlots.find<true>(slots::halfKeyOf(fixed, b1), half) >> slots::kHeldShift);
+    }
+    consider(entry, j + 1, at);
+    if ((nodeSlot & slots::kFullBit) == 0) nodeSlot = 0;
+    if ((fixedSlot & slots::kFullBit) == 0) fixedSlot = 0;
+    if (nodeSlot == 0 && fixedSlot == 0) break;
+    const std::uint8_t b2 = b;
+    ++at;
+    b = text.at(at);
+    if (!passSpanAt(text, at, b)) break;
+    // Bases of j + 2 bytes.
+    entry = -1;
+    if (nodeSlot != 0) {
+      nodeSlot = learnedSlots.find<false>(slots::keyOf(node, b1, b2), node);
+      entry = learned.entryOfHeld(nodeSlot >> slots::kHeldShift);
+    }
+    if (fixedSlot != 0) {
+      fixedSlot = fixedSlots.find<true>(slots::keyOf(fixed, b1, b2), fixed);
+      if (entry < 0) entry = dictionary.entryOfHeld(fixedSlot >> slots::kHeldShift);
+    }
+    consider(entry, j + 2, at);
+  }
+  return best;
+}
+
 }  // namespace
 
 std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, const store::RubyStore& store,
@@ -185,6 +251,9 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
   const std::int32_t floor = store.searchFloor();
   const bool learnedNodes = learned.nodeCount() > 1;
   const bool fixedNodes = dictionary.nodeCount() > 1;
+  if (fixedNodes && settings.minMatchChars > 0) {
+    return walkBoth(text, p, store, learned, learnedNodes, dictionary, floor, settings);
+  }
   if (learnedNodes && fixedNodes) return walk<true, true>(text, p, store, learned, dictionary, floor, settings);
   if (learnedNodes && settings.minMatchChars > 0) return walkLearned(text, p, store, learned, floor, settings);
   if (learnedNodes) return walk<true, false>(text, p, store, learned, dictionary, floor, settings);

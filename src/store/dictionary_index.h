@@ -51,6 +51,10 @@ class DictionaryIndex {
 
   // Entries 0 to newest() are indexed; -1 when none is.
   std::int32_t newest() const { return newest_; }
+  // The entry a slot's held number names (-1 for none, never one beyond
+  // newest()), and the slots, for walks that read them themselves.
+  std::int32_t entryOfHeld(std::uint64_t held) const { return entryOf(held); }
+  const base_slots::Table& table() const { return table_; }
   // Nodes, the root included.
   std::size_t nodeCount() const { return nodeCount_; }
 
