@@ -254,6 +254,18 @@ std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {
   const bool goesOn =
       state.walkFrom >= 0 && p >= state.walkFrom && (state.nextRuby >= 0 ? p < state.nextRuby : p < state.walkAt);
   if (!goesOn) {
+    // A match of whole run characters only, as most are, holds none: a
+    // run's ruby begins after a character that is not of the run, and ｜ is
+    // none. The walk is left where it would have ended.
+    Pos x = p;
+    while (x < end && isRunChar(text, x)) x += 2;
+    if (x == end) {
+      state.walkFrom = p;
+      state.walkAt = x;
+      state.walkAfterRunChar = true;
+      state.nextRuby = -1;
+      return std::nullopt;
+    }
     state.walkFrom = p;
     state.walkAt = p + charLength(text, p);
     state.walkAfterRunChar = isRunChar(text, p);
