@@ -149,9 +149,9 @@ std::optional<Match> walkLearned(const text::TextView& text, Pos p, const store:
   Pos at = p;
   std::uint8_t b = text.at(at);
   if (!passSpanAt(text, at, b)) return std::nullopt;
-  const BaseIndex::Step root = learned.root();
+  // The root's marks, as its slot would hold them.
   slots::Node node = BaseIndex::kRoot;
-  std::uint64_t marks = (root.halves ? slots::kHalvesBit : 0) | (root.full ? slots::kFullBit : 0);
+  std::uint64_t marks = learned.rootSlot();
   for (Pos j = 0;; j += 2) {
     const std::uint8_t b1 = b;
     ++at;
@@ -192,16 +192,15 @@ std::optional<Match> walkBoth(const text::TextView& text, Pos p, const store::Ru
       __builtin_prefetch(&store.entry(entry));
     }
   };
-  const auto marksOf = [](const slots::Step& root) {
-    return (root.halves ? slots::kHalvesBit : 0) | (root.full ? slots::kFullBit : 0);
-  };
   Pos at = p;
   std::uint8_t b = text.at(at);
   if (!passSpanAt(text, at, b)) return best;
   slots::Node node = BaseIndex::kRoot;
   slots::Node fixed = DictionaryIndex::kRoot;
-  std::uint64_t nodeSlot = learnedNodes ? marksOf(learned.root()) : 0;
-  std::uint64_t fixedSlot = marksOf(dictionary.root());
+  // The roots' marks, as their slots would hold them; a root with neither
+  // mark ends its part after the first byte.
+  std::uint64_t nodeSlot = learnedNodes ? learned.rootSlot() : 0;
+  std::uint64_t fixedSlot = dictionary.rootSlot();
   for (Pos j = 0;; j += 2) {
     const std::uint8_t b1 = b;
     ++at;

@@ -230,13 +230,13 @@ class ScanPlan {
     }
     // Too many: looked for where characters begin.
     bool byHeads = false;
-    bool byTrails = false;
+    bool otherLeadStops = false;
     for (int b = 0; b < 256; ++b) {
       byHeads = byHeads || first_[b] == First::byHeads;
-      byTrails = byTrails || (text::isLeadByte(static_cast<std::uint8_t>(b)) && b != text::kSymbolLead &&
-                              (first_[b] == First::byTrail || first_[b] == First::other));
+      otherLeadStops = otherLeadStops || (text::isLeadByte(static_cast<std::uint8_t>(b)) && b != text::kSymbolLead &&
+                                          (first_[b] == First::byTrail || first_[b] == First::other));
     }
-    startsServe_ = stopCount_ == 0 && byHeads && !byTrails;
+    startsServe_ = stopCount_ == 0 && byHeads && !otherLeadStops;
     if (startsServe_) {
       std::array<bool, 256> stopBytes{};
       for (int b = 0; b < 256; ++b)
