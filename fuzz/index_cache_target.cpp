@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,16 +78,17 @@ void readCache(std::string cache) {
   hash.add(std::string_view(cache).substr(0, cache.size() - 8));
   const std::uint64_t value = hash.value();
   for (std::size_t i = 0; i < 8; ++i) cache[cache.size() - 8 + i] = static_cast<char>(value >> (8 * i));
-  // Read into an area, and held where it lies.
-  for (const bool holding : {false, true}) {
-    auto held = std::make_shared<std::string>(cache);
-    std::optional<kanaro::store::DictionaryCache> read =
-        kanaro::store::readDictionaryCache(*held, key, nullptr, holding ? held : nullptr);
+  // The pool left where it lies, and copied into the unused pool of the
+  // store it is restored to.
+  for (const bool intoPool : {false, true}) {
+    auto bytes = std::make_unique<std::string>(cache);
+    auto store = std::make_unique<kanaro::store::RubyStore>();
+    const std::span<std::uint8_t> room = intoPool ? store->pool().unusedStorage() : std::span<std::uint8_t>();
+    std::optional<kanaro::store::DictionaryCache> read = kanaro::store::readDictionaryCache(*bytes, key, nullptr, room);
     if (!read) continue;
     walkAll(*read->index);
-    auto store = std::make_unique<kanaro::store::RubyStore>();
     if (kanaro::store::restoreDictionary(*store, *read)) {
-      held.reset();
+      bytes.reset();
       readEntries(*store);
       walkAll(store->dictionaryIndex());
     }

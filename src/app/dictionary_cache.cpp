@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/replacement_sink.h"
@@ -19,10 +20,12 @@ DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const
   if (!fileKey) bytes = store::readDictionaryBytes(store, file, utf8);
   DictionaryCacheState state{fileKey ? *fileKey : bytes.key, false};
   std::optional<store::DictionaryCache> cache;
-  if (const std::shared_ptr<platform::HeldFile> held = platform.holdDictionaryCache(path)) {
-    // The index's nodes stay where the file is held; the rest of what it
-    // holds is copied out of it.
-    cache = store::readDictionaryCache(held->bytes(), state.key, areas, held);
+  if (const std::unique_ptr<platform::HeldFile> held = platform.holdDictionaryCache(path)) {
+    // What the cache holds is copied out of it. The pool's bytes go straight
+    // to the store's unused pool, unless the dictionary's bytes were read
+    // there already.
+    const std::span<std::uint8_t> poolRoom = fileKey ? store.pool().unusedStorage() : std::span<std::uint8_t>();
+    cache = store::readDictionaryCache(held->bytes(), state.key, areas, poolRoom);
     if (cache && store::restoreDictionary(store, *cache)) {
       state.offered = true;
       return state;

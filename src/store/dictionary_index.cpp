@@ -65,13 +65,4 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromSlots(std::unique_ptr<std:
   return index;
 }
 
-std::unique_ptr<DictionaryIndex> DictionaryIndex::fromHeldSlots(std::span<const std::uint64_t> slots,
-                                                                const Shape& shape,
-                                                                std::shared_ptr<const void> holder) {
-  if (!fits(slots.size(), shape)) return nullptr;
-  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex(slots, shape));
-  index->holder_ = std::move(holder);
-  return index;
-}
-
 }  // namespace kanaro::store

@@ -33,9 +33,9 @@ class DictionaryIndex {
   // entry 1) and 字's below it (entry 0).
   explicit DictionaryIndex(std::span<const std::string_view> bases = {});
 
-  // As BaseIndex gives them, for the bases indexed here. Slots held in a
-  // file's memory may change under the run: a look-up still ends within
-  // its probes, and never gives an entry beyond newest().
+  // As BaseIndex gives them, for the bases indexed here. Slots read from a
+  // cache forged to match its hash may hold anything: a look-up still ends
+  // within its probes, and never gives an entry beyond newest().
   Step root() const {
     return {kRoot, entryOf(rootSlot_ >> base_slots::kHeldShift), (rootSlot_ & base_slots::kHalvesBit) != 0,
             (rootSlot_ & base_slots::kFullBit) != 0};
@@ -89,10 +89,6 @@ class DictionaryIndex {
   // The slots are `count` in an area of their own, which the index keeps.
   static std::unique_ptr<DictionaryIndex> fromSlots(std::unique_ptr<std::uint64_t[], AreaRelease> slots,
                                                     std::size_t count, const Shape& shape);
-  // The same of slots that lie in memory `holder` keeps (a mapped file),
-  // which the index keeps in turn; they are used where they lie.
-  static std::unique_ptr<DictionaryIndex> fromHeldSlots(std::span<const std::uint64_t> slots, const Shape& shape,
-                                                        std::shared_ptr<const void> holder);
 
   DictionaryIndex(const DictionaryIndex&) = delete;
   DictionaryIndex& operator=(const DictionaryIndex&) = delete;
@@ -110,11 +106,9 @@ class DictionaryIndex {
   // The table's look-ups ask entryOf.
   friend struct base_slots::Table;
 
-  // The slots, laid out here, read from a cache into an area, or held
-  // where a cache lies in memory.
+  // The slots, laid out here or read from a cache into an area.
   std::vector<std::uint64_t> built_;
   std::unique_ptr<std::uint64_t[], AreaRelease> read_;
-  std::shared_ptr<const void> holder_;
   base_slots::Table table_;
   std::uint64_t rootSlot_ = 0;
   std::size_t nodeCount_ = 1;

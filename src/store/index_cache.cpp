@@ -57,6 +57,17 @@ std::vector<std::uint64_t> wordsOf(std::span<const std::uint8_t> bytes) {
   return words;
 }
 
+// Copies `from` to `to` and adds its bytes to `hash`, a block at a time,
+// each hashed where the copy left it: the bytes are read from `from` once.
+void copyHashed(ContentHash& hash, std::uint8_t* to, std::span<const std::uint8_t> from) {
+  constexpr std::size_t kCopyBlock = std::size_t{16} << 10;
+  for (std::size_t at = 0; at < from.size(); at += kCopyBlock) {
+    const std::size_t length = std::min(kCopyBlock, from.size() - at);
+    std::memcpy(to + at, from.data() + at, length);
+    hash.add(to + at, length);
+  }
+}
+
 // The keys of the stripes of a round, four each, then those of the
 // scramble that ends a round.
 alignas(32) constexpr std::array<std::uint64_t, ContentHash::kStripesPerRound* 4 + 4> kKeys = [] {
@@ -287,7 +298,7 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
 }
 
 std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key, AreaSource* areas,
-                                                   std::shared_ptr<const void> holder) {
+                                                   std::span<std::uint8_t> poolRoom) {
   if (bytes.size() < kHeaderSize + 8) return std::nullopt;
   const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (std::memcmp(header, kIndexCacheMagic.data(), kIndexCacheMagic.size()) != 0) return std::nullopt;
@@ -310,38 +321,39 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
   const std::uint64_t entryBytes = holdsStore ? static_cast<std::uint64_t>(newest + 1) * kEntrySize : 0;
   const std::uint64_t storeBytes = holdsStore ? kPairBytes + kHeadBytes + entryBytes + poolBytes : 0;
   if (bytes.size() != kHeaderSize + std::uint64_t{count} * kSlotSize + storeBytes + 8) return std::nullopt;
-  ContentHash hash;
-  hash.add(bytes.substr(0, bytes.size() - 8));
-  if (getLittle(header + bytes.size() - 8, 8) != hash.value()) return std::nullopt;
 
+  // The slots, and the pool where there is room for it, are hashed as they
+  // are copied out, so that their bytes are read from the cache once.
+  ContentHash hash;
   Parts parts(bytes);
-  parts.take(kHeaderSize);
+  hash.add(parts.take(kHeaderSize));
   const std::span<const std::uint8_t> slots = parts.take(count * kSlotSize);
+  auto area = zeroedArea<std::uint64_t>(count, areas);
+  if constexpr (std::endian::native == std::endian::little) {
+    copyHashed(hash, reinterpret_cast<std::uint8_t*>(area.get()), slots);
+  } else {
+    hash.add(slots);
+    for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
+  }
   DictionaryCache cache;
   if (holdsStore) {
     cache.holdsStore = true;
     cache.pairBits = parts.take(kPairBytes);
     cache.headBits = parts.take(kHeadBytes);
     cache.entries = parts.take(static_cast<std::size_t>(entryBytes));
-    const std::span<const std::uint8_t> pool = parts.take(static_cast<std::size_t>(poolBytes));
+    hash.add(cache.pairBits);
+    hash.add(cache.headBits);
+    hash.add(cache.entries);
+    std::span<const std::uint8_t> pool = parts.take(static_cast<std::size_t>(poolBytes));
+    if (poolRoom.size() >= pool.size()) {
+      copyHashed(hash, poolRoom.data(), pool);
+      pool = poolRoom.first(pool.size());
+    } else {
+      hash.add(pool);
+    }
     cache.pool = std::string_view(reinterpret_cast<const char*>(pool.data()), pool.size());
   }
-
-  // On a little-endian machine the file's layout is the slots' own, and
-  // held slots are used where they lie; elsewhere each is decoded.
-  if (std::endian::native == std::endian::little && holder &&
-      reinterpret_cast<std::uintptr_t>(slots.data()) % alignof(std::uint64_t) == 0) {
-    cache.index = DictionaryIndex::fromHeldSlots({reinterpret_cast<const std::uint64_t*>(slots.data()), count}, shape,
-                                                 std::move(holder));
-    if (!cache.index) return std::nullopt;
-    return cache;
-  }
-  auto area = zeroedArea<std::uint64_t>(count, areas);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(area.get(), slots.data(), slots.size());
-  } else {
-    for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
-  }
+  if (getLittle(header + bytes.size() - 8, 8) != hash.value()) return std::nullopt;
   cache.index = DictionaryIndex::fromSlots(std::move(area), count, shape);
   if (!cache.index) return std::nullopt;
   return cache;

@@ -52,6 +52,7 @@ class ContentHash {
   explicit ContentHash(Steps steps = Steps::widest) : steps_(steps) {}
   void add(const std::uint8_t* bytes, std::size_t length);
   void add(std::string_view bytes) { add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
+  void add(std::span<const std::uint8_t> bytes) { add(bytes.data(), bytes.size()); }
   std::uint64_t value() const;
 
   // The stripes of 32 bytes between two scrambles of the lanes.
@@ -84,7 +85,8 @@ IndexCacheKey indexCacheKey(std::string_view dictionaryText);
 bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text::ByteSink& sink);
 
 // A cache read and checked: its index, and the parts of the store's state
-// when it holds them, which lie in the bytes it was read from.
+// when it holds them, which lie in the bytes it was read from (the pool
+// may lie in the room it was copied to).
 struct DictionaryCache {
   std::unique_ptr<DictionaryIndex> index;
   bool holdsStore = false;
@@ -96,14 +98,14 @@ struct DictionaryCache {
 
 // The cache in `bytes`; nothing when it was not made from `key`'s text, or
 // is damaged or cut short, or its index's shape does not fit (see
-// DictionaryIndex::fits). With `holder`, which keeps `bytes` where they
-// lie (a mapped file), the index uses the slots there where the machine
-// can, and keeps the holder; otherwise the slots go into an area from
-// `areas` (else from calloc). The
-// entries are checked as they are restored.
+// DictionaryIndex::fits). The slots are copied into an area from `areas`
+// (else from calloc), where the index's look-ups find them quicker than
+// in a mapped file. Where `poolRoom` holds the pool's bytes (the store's
+// unused pool storage), they are copied there too, so that restoring
+// them moves nothing; whatever the cache, the room's bytes may then have
+// changed. The entries are checked as they are restored.
 std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key,
-                                                   AreaSource* areas = nullptr,
-                                                   std::shared_ptr<const void> holder = nullptr);
+                                                   AreaSource* areas = nullptr, std::span<std::uint8_t> poolRoom = {});
 
 // Makes again in `store`, in which nothing was stored yet, what the
 // dictionary's load left, from a cache that holds it (as read from the bytes

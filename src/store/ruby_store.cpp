@@ -1,13 +1,19 @@
 #include "store/ruby_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "store/little_endian.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kanaro::store {
 
@@ -116,7 +122,27 @@ bool RubyStore::restoreDictionary(std::string_view pool, std::span<const std::ui
   const auto numberAt = [&](std::size_t at) { return static_cast<std::uint32_t>(getLittle(entries.data() + at, 4)); };
   bool within = true;
   const std::size_t size = pool.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    // Two records at a time: their four offsets are compared with the
+    // pool's size at once (as signed numbers, their top bits flipped), and
+    // each record goes to its entry with the known lengths zero.
+    static_assert(sizeof(RubyEntry) == 16 && offsetof(RubyEntry, reading) == 4);
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(size))), flip);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i inside = _mm_set1_epi32(-1);
+    for (; i + 2 <= count; i += 2) {
+      const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data() + i * kEntryRecordSize));
+      inside = _mm_and_si128(inside, _mm_cmplt_epi32(_mm_xor_si128(two, flip), limit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&entries_[i]), _mm_unpacklo_epi64(two, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&entries_[i + 1]), _mm_unpackhi_epi64(two, zero));
+    }
+    within = _mm_movemask_epi8(inside) == 0xFFFF;
+  }
+#endif
+  for (; i < count; ++i) {
     const RubyEntry entry{numberAt(i * kEntryRecordSize), numberAt(i * kEntryRecordSize + 4)};
     within &= (entry.base < size) & (entry.reading < size);
     entries_[i] = entry;

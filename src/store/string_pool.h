@@ -48,11 +48,12 @@ class StringPool {
   }
 
   // captureByte for each of the `length` bytes at `data`, in one copy. The
-  // bytes may lie in the storage itself (a load fills unusedStorage first).
+  // bytes may lie in the storage itself (a load fills unusedStorage first),
+  // and already where they are stored, which copies nothing.
   void captureBytes(const std::uint8_t* data, std::size_t length) {
     const std::size_t room = position_ < kStorage ? kStorage - position_ : 0;
     const std::size_t kept = length < room ? length : room;
-    if (kept != 0) std::memmove(storage_.get() + position_, data, kept);
+    if (kept != 0 && data != storage_.get() + position_) std::memmove(storage_.get() + position_, data, kept);
     if (kept < length) dropped_ = true;
     position_ += length;
   }

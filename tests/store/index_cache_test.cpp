@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -136,32 +137,33 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
     const IndexCacheKey key = indexCacheKey(c.file);
     const std::string cache = cacheOf(*loaded(c.file), key);
 
-    // Held where they lie and copied into an area of the source given,
-    // which gets it back when the index goes.
-    for (const bool holding : {true, false}) {
+    // The slots copied into an area of the source given, which gets it
+    // back when the index goes; the pool left in the cache's bytes, or
+    // copied into the unused pool of the store it is restored to.
+    for (const bool intoPool : {false, true}) {
       auto built = loaded(c.file);
       ASSERT_EQ(built->dictionaryWhole(), c.whole) << c.name;
       testing::RecordingAreas areas;
-      auto holder = std::make_shared<std::string>(cache);
-      std::optional<DictionaryCache> read =
-          readDictionaryCache(*holder, key, &areas, holding ? holder : std::shared_ptr<const void>());
+      auto bytes = std::make_unique<std::string>(cache);
+      auto again = std::make_unique<RubyStore>();
+      const std::span<std::uint8_t> room = intoPool ? again->pool().unusedStorage() : std::span<std::uint8_t>();
+      std::optional<DictionaryCache> read = readDictionaryCache(*bytes, key, &areas, room);
       ASSERT_TRUE(read.has_value()) << c.name;
       ASSERT_NE(read->index, nullptr) << c.name;
       EXPECT_EQ(read->holdsStore, c.whole) << c.name;
       expectSameIndex(*read->index, built->dictionaryIndex(), c.name);
-      EXPECT_EQ(read->index->slots().data() == reinterpret_cast<const std::uint64_t*>(holder->data() + kHeaderSize),
-                holding)
-          << c.name << ": held slots are used where they lie";
       const std::vector<std::size_t> area{built->dictionaryIndex().slots().size() * sizeof(std::uint64_t)};
-      EXPECT_EQ(areas.asked, holding ? std::vector<std::size_t>{} : area) << c.name;
+      EXPECT_EQ(areas.asked, area) << c.name;
+      if (!read->pool.empty()) {
+        const bool inRoom = reinterpret_cast<const std::uint8_t*>(read->pool.data()) == room.data();
+        EXPECT_EQ(inRoom, intoPool) << c.name << ": the pool where it was copied";
+      }
 
-      auto again = std::make_unique<RubyStore>();
       if (c.whole) {
         const DictionaryIndex* offered = read->index.get();
         ASSERT_TRUE(restoreDictionary(*again, *read)) << c.name;
-        // The cache's bytes may go: what the store needs was copied, or
-        // is kept by the index.
-        holder.reset();
+        // The cache's bytes may go: what the store needs was copied.
+        bytes.reset();
         ASSERT_EQ(&again->dictionaryIndex(), offered) << c.name << ": the store takes the restored index";
       } else {
         EXPECT_FALSE(restoreDictionary(*again, *read)) << c.name;
@@ -198,9 +200,10 @@ TEST(DictionaryCache, ChangedCutShortOrStaleIsNeverUsed) {
   ASSERT_TRUE(readDictionaryCache(cache, key).has_value());
 
   // Every byte but those of the heads' bitmaps, and a sample of those: a
-  // change there is told by the hash alone, as anywhere else. Damage is
-  // told before an area is taken for the slots.
+  // change there is told by the hash alone, as anywhere else, also where
+  // the pool is copied out. The area taken for the slots is given back.
   testing::RecordingAreas areas;
+  std::vector<std::uint8_t> room(store->dictionaryPool().size());
   const std::size_t heads = headsAt(cache);
   const std::size_t headsEnd = entriesAt(cache);
   for (std::size_t at = 0; at < cache.size(); at += (at >= heads && at < headsEnd) ? 997 : 1) {
@@ -208,11 +211,10 @@ TEST(DictionaryCache, ChangedCutShortOrStaleIsNeverUsed) {
       std::string changed = cache;
       changed[at] = static_cast<char>(changed[at] ^ flip);
       EXPECT_FALSE(readDictionaryCache(changed, key, &areas).has_value()) << "byte " << at << " changed";
-      auto holder = std::make_shared<std::string>(changed);
-      EXPECT_FALSE(readDictionaryCache(*holder, key, nullptr, holder).has_value()) << "byte " << at << ", held";
+      EXPECT_FALSE(readDictionaryCache(changed, key, nullptr, room).has_value()) << "byte " << at << ", pool copied";
     }
   }
-  EXPECT_TRUE(areas.asked.empty());
+  EXPECT_EQ(areas.released, areas.asked);
   for (std::size_t size = 0; size < cache.size(); ++size) {
     EXPECT_FALSE(readDictionaryCache(cache.substr(0, size), key).has_value()) << "cut to " << size;
   }
@@ -231,35 +233,46 @@ TEST(DictionaryCache, ChangedCutShortOrStaleIsNeverUsed) {
 // so on purpose) restores nothing, and the dictionary's lines can still
 // be read into the store.
 TEST(DictionaryCache, ForgedEntriesAreNeverRestored) {
+  // An even and an odd number of entries: the records are checked two at
+  // a time, the last one of an odd number alone.
+  for (const std::size_t pairs : {30, 31}) {
+    const std::string file = generatedDictionary(5, pairs);
+    const IndexCacheKey key = indexCacheKey(file);
+    auto built = loaded(file);
+    const std::string cache = cacheOf(*built, key);
+    const auto poolSize = static_cast<std::uint32_t>(built->dictionaryPool().size());
+    const auto last = static_cast<std::size_t>(built->newest());
+    ASSERT_EQ(last + 1, pairs);
+    const struct {
+      const char* name;
+      std::size_t field;  // 0: a base, 4: a reading
+      std::size_t entry;
+      std::uint32_t offset;
+    } cases[] = {
+        {"a base at the pool's end", 0, 0, poolSize},
+        {"a reading beyond the pool", 4, 7, poolSize + 100},
+        {"a base at the top bit alone", 0, 12, 0x80000000u},
+        {"the last base at the pool's end", 0, last, poolSize},
+        {"the last reading at the largest offset", 4, last, UINT32_MAX},
+    };
+    for (const auto& c : cases) {
+      std::string forged = cache;
+      putNumber(forged, entriesAt(forged) + c.entry * RubyStore::kEntryRecordSize + c.field, c.offset);
+      rehash(forged);
+      std::optional<DictionaryCache> read = readDictionaryCache(forged, key);
+      ASSERT_TRUE(read.has_value()) << c.name << ": the hash matches";
+      RubyStore store;
+      EXPECT_FALSE(restoreDictionary(store, *read)) << c.name << ", " << pairs << " pairs";
+      EXPECT_EQ(store.newest(), -1) << c.name;
+      EXPECT_EQ(store.pool().position(), 0u) << c.name;
+      EXPECT_FALSE(store.dictionaryLast().has_value()) << c.name;
+      loadDictionaryText(store, file);
+      expectSameStore(store, *built, c.name);
+    }
+  }
   const std::string file = generatedDictionary(5, 30);
   const IndexCacheKey key = indexCacheKey(file);
-  auto built = loaded(file);
-  const std::string cache = cacheOf(*built, key);
-  const auto poolSize = static_cast<std::uint32_t>(built->dictionaryPool().size());
-  const struct {
-    const char* name;
-    std::size_t field;  // 0: a base, 4: a reading
-    std::size_t entry;
-    std::uint32_t offset;
-  } cases[] = {
-      {"a base at the pool's end", 0, 0, poolSize},
-      {"a reading beyond the pool", 4, 7, poolSize + 100},
-      {"the last reading at the largest offset", 4, 29, UINT32_MAX},
-  };
-  for (const auto& c : cases) {
-    std::string forged = cache;
-    putNumber(forged, entriesAt(forged) + c.entry * RubyStore::kEntryRecordSize + c.field, c.offset);
-    rehash(forged);
-    std::optional<DictionaryCache> read = readDictionaryCache(forged, key);
-    ASSERT_TRUE(read.has_value()) << c.name << ": the hash matches";
-    RubyStore store;
-    EXPECT_FALSE(restoreDictionary(store, *read)) << c.name;
-    EXPECT_EQ(store.newest(), -1) << c.name;
-    EXPECT_EQ(store.pool().position(), 0u) << c.name;
-    EXPECT_FALSE(store.dictionaryLast().has_value()) << c.name;
-    loadDictionaryText(store, file);
-    expectSameStore(store, *built, c.name);
-  }
+  const std::string cache = cacheOf(*loaded(file), key);
   // An index of another shape forged so is turned down too, before an
   // area is taken for its slots.
   for (const std::uint32_t probes : {0u, static_cast<std::uint32_t>(slotCountOf(cache)) + 1}) {
@@ -268,8 +281,6 @@ TEST(DictionaryCache, ForgedEntriesAreNeverRestored) {
     rehash(forgedShape);
     testing::RecordingAreas areas;
     EXPECT_FALSE(readDictionaryCache(forgedShape, key, &areas).has_value()) << probes << " probes";
-    auto holder = std::make_shared<std::string>(forgedShape);
-    EXPECT_FALSE(readDictionaryCache(*holder, key, &areas, holder).has_value()) << probes << " probes, held";
     EXPECT_TRUE(areas.asked.empty()) << probes << " probes";
   }
   // Nor into a store that holds anything already.
@@ -326,6 +337,13 @@ TEST(DictionaryFileKey, IsTheKeyOfTheBytesFromThePosition) {
   EXPECT_FALSE(dictionaryFileKey(nullptr).has_value());
 }
 
+// The index of a copy of `slots`, as a cache's are read.
+std::unique_ptr<DictionaryIndex> fromSlots(const Slots& slots, const DictionaryIndex::Shape& shape) {
+  auto area = zeroedArea<std::uint64_t>(slots.size(), nullptr);
+  std::copy(slots.begin(), slots.end(), area.get());
+  return DictionaryIndex::fromSlots(std::move(area), slots.size(), shape);
+}
+
 // The index's shape as a cache gives it beside the slots: only a shape
 // whose look-ups end within the slots and whose entries stay within the
 // newest is taken.
@@ -334,11 +352,6 @@ TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
   const DictionaryIndex built(bases);
   const Slots good = slotsOf(built);
   const DictionaryIndex::Shape shape{built.newest(), built.rootSlot(), built.probes(), built.nodeCount()};
-  const auto fromSlots = [](const Slots& slots, const DictionaryIndex::Shape& s) {
-    auto area = zeroedArea<std::uint64_t>(slots.size(), nullptr);
-    std::copy(slots.begin(), slots.end(), area.get());
-    return DictionaryIndex::fromSlots(std::move(area), slots.size(), s);
-  };
   const auto taken = fromSlots(good, shape);
   ASSERT_NE(taken, nullptr);
   expectSameIndex(*taken, built, "as built");
@@ -368,10 +381,9 @@ TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
   }
 }
 
-// Slots held in memory that changes after they were taken, or taken from a
-// cache forged to match its hash: every look-up still ends within the
-// slots, a walk of any bytes ends with them, and no entry beyond the
-// newest is given.
+// Slots taken from a cache forged to match its hash: every look-up still
+// ends within the slots, a walk of any bytes ends with them, and no entry
+// beyond the newest is given.
 TEST(DictionaryIndexFromSlots, AnySlotsAreLookedUpWithinThemselves) {
   const std::vector<std::string_view> bases = {"ab", "ac", "b", "abd"};
   const DictionaryIndex built(bases);
@@ -397,15 +409,15 @@ TEST(DictionaryIndexFromSlots, AnySlotsAreLookedUpWithinThemselves) {
       {"random words", [&](std::size_t) { return random() | 1; }},
   };
   for (const auto& c : changes) {
-    auto held = std::make_shared<Slots>(good);
-    const auto index = DictionaryIndex::fromHeldSlots(*held, shape, held);
+    Slots forged(good.size());
+    for (std::size_t at = 0; at < forged.size(); ++at) forged[at] = c.slot(at);
+    const auto index = fromSlots(forged, shape);
     ASSERT_NE(index, nullptr) << c.name;
-    for (std::size_t at = 0; at < held->size(); ++at) (*held)[at] = c.slot(at);
-    for (DictionaryIndex::Node node = DictionaryIndex::kRoot; node < held->size() + 2; ++node) {
+    for (DictionaryIndex::Node node = DictionaryIndex::kRoot; node < forged.size() + 2; ++node) {
       for (int b = 0; b < 256; b += 17) {
         const auto byte = static_cast<std::uint8_t>(b);
         const DictionaryIndex::Step next = index->step(node, byte, 0);
-        EXPECT_TRUE(next.node == DictionaryIndex::kNoNode || next.node - 2 < held->size()) << c.name;
+        EXPECT_TRUE(next.node == DictionaryIndex::kNoNode || next.node - 2 < forged.size()) << c.name;
         EXPECT_LE(next.newest, shape.newest) << c.name;
         EXPECT_LE(index->newestAfter(node, byte), shape.newest) << c.name;
       }
