@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -184,7 +185,16 @@ void RubyStore::buildIndex() const {
     if (!cached) dictionaryIndex_ = std::make_unique<DictionaryIndex>(bases);
     heads_ = std::make_unique<BaseHeads>(bases);
   }
-  if (cached) dictionaryIndex_ = std::move(offered_);
+  if (cached) {
+    dictionaryIndex_ = std::move(offered_);
+    // A cached index's slots were read in before everything else the run
+    // then did. Asked for now in one sweep, they are in the processor's
+    // cache for the first walks, which would otherwise each wait for memory:
+    // in a short text those are most of its walks.
+    const std::span<const std::uint64_t> slots = dictionaryIndex_->slots();
+    constexpr std::size_t kSlotsPerLine = 64 / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < slots.size(); i += kSlotsPerLine) __builtin_prefetch(slots.data() + i);
+  }
   if (headsCached) heads_ = std::move(offeredHeads_);
   offered_.reset();
   offeredHeads_.reset();
