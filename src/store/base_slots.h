@@ -81,8 +81,9 @@ struct Table {
 
   // The slot whose key is `key`, its node as `node`; 0, with `node` as it
   // was, when an empty slot comes first, or with kBounded the last probe.
-  // Slots that may all be in use (memory that may change under the run)
-  // need the bound; slots kept with one empty at least, not.
+  // Slots that may all be in use (read from a cache, which may have been
+  // forged to match its hash) need the bound; slots kept with one empty at
+  // least, not.
   template <bool kBounded>
   std::uint64_t find(std::uint64_t key, Node& node) const {
     std::size_t at = home(key, shift);
