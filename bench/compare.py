@@ -11,8 +11,11 @@ A run that passes the time-out is ended (its peak memory so far read from
 
 Usage: compare.py --pairs PAIRS.json [--runs 5] [--timeout 900] [--budget 300] [--markdown OUT.md]
 
-PAIRS.json: {"comparisons": [{"name": ..., "goal": 1.0 or null,
+PAIRS.json: {"comparisons": [{"name": ..., "goal": 1.0 or null, "runs": N (optional),
             "a": {"argv": [...], "stdin": PATH}, "b": {...}}, ...]}
+A comparison's "runs" is the least number of runs it gets, for pairs of
+runs of a few milliseconds, whose medians a handful of runs leaves to the
+machine's noise.
 """
 import argparse
 import json
@@ -88,7 +91,7 @@ def compare(entry, runs, timeout, budget):
     statuses = {"a": set(), "b": set()}
     cut = None
     started = time.perf_counter()
-    for i in range(runs):
+    for i in range(max(runs, entry.get("runs", 0))):
         # A side that is cut off still lets the other side have its run.
         for side in ("a", "b"):
             wall, peak, status = run_once(entry[side], timeout)
@@ -138,7 +141,8 @@ def main():
         lines.append(line)
 
     say(f"Machine: {os.cpu_count()} cores ({cpu_model()}); load average at start {load()}")
-    say(f"Runs per command: up to {args.runs}, A and B in turn; time-out {args.timeout:.0f} s per run")
+    say(f"Runs per command: up to {args.runs} (or the pair's own least number), A and B in turn; "
+        f"time-out {args.timeout:.0f} s per run")
     say()
     say("| comparison | A | B | A median | B median | A / B | goal | A min–max | B min–max | A peak | B peak | runs |")
     say("|---|---|---|---|---|---|---|---|---|---|---|---|")

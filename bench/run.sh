@@ -8,7 +8,8 @@
 #   --quick      time the annotation runs (-D, -I, kakasi) on the 1 MiB text
 #                instead of the 20 MiB one; the plain run stays on 20 MiB
 #   --runs N     runs of each command, A and B in turn (default 5; long runs
-#                stop repeating after 300 s)
+#                stop repeating after 300 s; the pairs of runs of a few
+#                milliseconds have at least the runs their entries name)
 #   --timeout S  a run that takes longer is ended and reported as cut off
 #                (default 900)
 #   --no-engine  leave out the engine benchmark
@@ -109,16 +110,16 @@ cat > "$results/pairs.json" <<JSON
   {"name": "all notation options with -W vs the plain run (20 MiB)", "goal": 3.0,
    "a": {"argv": ["$pipe", "-W", "-U", "-Y", "-M", "-O", "-1", "-2", "-J", "-K", "-C", "--", "-)"], "stdin": "$inputs/text-20m.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/text-20m.txt"}},
-  {"name": "a 30 KiB text with -D and the dictionary vs -D alone", "goal": 2.0,
+  {"name": "a 30 KiB text with -D and the dictionary vs -D alone", "goal": 2.0, "runs": 101,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$inputs/text-30k.txt"},
    "b": {"argv": ["$pipe", "-D"], "stdin": "$inputs/text-30k.txt"}},
   {"name": "-D with the dictionary vs kakasi -JH ($(basename "$annotate_text"))", "goal": null,
    "a": {"argv": ["$pipe", "-D", "-I$dict"], "stdin": "$annotate_text"},
    "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
-  {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.2,
+  {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.2, "runs": 41,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/html5-4m.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}},
-  {"name": "-) on a text of 《》 rubies vs the defaults on a text of paren and HTML rubies (1 MiB)", "goal": null,
+  {"name": "-) on a text of 《》 rubies vs the defaults on a text of paren and HTML rubies (1 MiB)", "goal": null, "runs": 41,
    "a": {"argv": ["$pipe", "-)"], "stdin": "$inputs/aozora-1m.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/ruby-1m.txt"}}
 ]}
