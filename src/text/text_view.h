@@ -15,6 +15,15 @@ namespace kanaro::text {
 // positions such as p-2 that may lie before the first byte.
 using Pos = std::ptrdiff_t;
 
+// The least bytes a thread of firstZeroByte searches.
+inline constexpr std::size_t kZeroSearchSlice = std::size_t{4} << 20;
+
+// The position of the first zero byte among the `length` bytes at `data`;
+// `length` when there is none. A text of two slices or more is searched in
+// slices side by side, on up to four threads: a mapped file's pages are
+// then brought in by all of them at once.
+std::size_t firstZeroByte(const std::uint8_t* data, std::size_t length, std::size_t slice = kZeroSearchSlice);
+
 // The input text: the bytes up to the first zero byte or the end of the
 // buffer, whichever comes first. Every position outside the text reads as
 // the zero byte, so tests that look before the first byte see zeros and
@@ -22,11 +31,7 @@ using Pos = std::ptrdiff_t;
 class TextView {
  public:
   TextView() = default;
-  TextView(const std::uint8_t* data, std::size_t length) : data_(data), size_(length) {
-    if (const void* zero = std::memchr(data, 0, length)) {
-      size_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
-    }
-  }
+  TextView(const std::uint8_t* data, std::size_t length) : data_(data), size_(firstZeroByte(data, length)) {}
   explicit TextView(std::string_view bytes)
       : TextView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
 

@@ -46,26 +46,23 @@ std::vector<Case> cases() {
   };
 }
 
-// A file mapped either way runs to its end, zero bytes and all.
+// A mapped file runs to its end, zero bytes and all.
 TEST(InputText, RegularFileIsMappedFromItsPosition) {
   ScratchFolder folder;
-  for (const InputText::Mapping mapping : {InputText::Mapping::whole, InputText::Mapping::asRead}) {
-    for (const Case& c : cases()) {
-      folder.write("input", c.input);
-      std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
-      ASSERT_NE(file, nullptr);
-      // Bytes taken through the stream before, as a script may have done.
-      std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
-      ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), file), skipped.size());
-      InputText input;
-      const auto got = input.read(file, mapping);
-      ASSERT_TRUE(got.has_value()) << c.name;
-      const std::string expected = c.input.substr(static_cast<std::size_t>(c.skipped));
-      const bool whole = mapping == InputText::Mapping::whole;
-      EXPECT_TRUE(asString(*got) == expected) << c.name << ", whole " << whole << ": " << got->size() << " bytes";
-      EXPECT_EQ(input.mapped(), c.input.size() > static_cast<std::size_t>(c.skipped)) << c.name;
-      std::fclose(file);
-    }
+  for (const Case& c : cases()) {
+    folder.write("input", c.input);
+    std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    // Bytes taken through the stream before, as a script may have done.
+    std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
+    ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), file), skipped.size());
+    InputText input;
+    const auto got = input.read(file);
+    ASSERT_TRUE(got.has_value()) << c.name;
+    const std::string expected = c.input.substr(static_cast<std::size_t>(c.skipped));
+    EXPECT_TRUE(asString(*got) == expected) << c.name << ": " << got->size() << " bytes";
+    EXPECT_EQ(input.mapped(), c.input.size() > static_cast<std::size_t>(c.skipped)) << c.name;
+    std::fclose(file);
   }
 }
 
@@ -102,26 +99,27 @@ TEST(InputText, PipeIsReadToItsFirstZeroByte) {
 }
 
 // Mapped as it is read, no page of the file has been read when it is cut;
-// mapped whole, all of them have.
+// one page read before the cut keeps its bytes.
 TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   ScratchFolder folder;
   const std::string text(5 * 4096 + 100, 'k');
-  for (const InputText::Mapping mapping : {InputText::Mapping::whole, InputText::Mapping::asRead}) {
+  for (const bool firstPageRead : {false, true}) {
     folder.write("cut", text);
     std::FILE* cut = std::fopen(folder.file("cut").c_str(), "rb");
     ASSERT_NE(cut, nullptr);
     InputText input;
-    const auto got = input.read(cut, mapping);
+    const auto got = input.read(cut);
     ASSERT_TRUE(got.has_value());
     ASSERT_TRUE(input.mapped());
     ASSERT_EQ(got->size(), text.size());
+    if (firstPageRead) { EXPECT_EQ(got->front(), 'k'); }
     ASSERT_EQ(truncate(folder.file("cut").c_str(), 100), 0);
     // Every byte can still be read; what the file lost reads as zeros.
     std::size_t kept = 0;
     for (const std::uint8_t b : *got) kept += b == 'k';
-    EXPECT_EQ(got->front(), 'k');
-    EXPECT_LT(kept, 4096u);
-    EXPECT_EQ(got->back(), 0);
+    EXPECT_EQ(got->front(), 'k') << firstPageRead;
+    EXPECT_LT(kept, 4096u) << firstPageRead;
+    EXPECT_EQ(got->back(), 0) << firstPageRead;
     std::fclose(cut);
   }
   // Several files mapped at once are each guarded: a cut one reads as
@@ -137,7 +135,7 @@ TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
     files.push_back(std::fopen(folder.file(name).c_str(), "rb"));
     ASSERT_NE(files.back(), nullptr);
     inputs.push_back(std::make_unique<InputText>());
-    const auto got = inputs.back()->read(files.back(), InputText::Mapping::asRead);
+    const auto got = inputs.back()->read(files.back());
     ASSERT_TRUE(got.has_value());
     ASSERT_TRUE(inputs.back()->mapped()) << k;
     texts.push_back(*got);
@@ -184,7 +182,7 @@ TEST(InputText, PipeReadToItsEndKeepsZeroBytes) {
   std::FILE* stream = fdopen(ends[0], "rb");
   ASSERT_NE(stream, nullptr);
   InputText input;
-  const auto got = input.read(stream, InputText::Mapping::whole, InputText::Ends::atEnd);
+  const auto got = input.read(stream, InputText::Ends::atEnd);
   ASSERT_TRUE(got.has_value());
   EXPECT_TRUE(asString(*got) == bytes) << got->size() << " bytes";
   std::fclose(stream);

@@ -100,7 +100,7 @@ void InputText::releasePart(std::span<const std::uint8_t> part) {
   if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
+bool InputText::map(int fd, off_t from, off_t to) {
   if (!installHandler()) return false;
   // A free slot is taken by marking its end; with none, the file is read.
   std::size_t slot = 0;
@@ -113,7 +113,7 @@ bool InputText::map(int fd, off_t from, off_t to, Mapping how) {
   const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
   const off_t start = from - from % page;
   const auto length = static_cast<std::size_t>(to - start);
-  void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (how == Mapping::whole ? MAP_POPULATE : 0), fd, start);
+  void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, start);
   if (mapping == MAP_FAILED) {
     guards[slot].end.store(0);
     return false;
@@ -164,14 +164,14 @@ bool InputText::readAll(std::FILE* input, std::size_t expected, Ends ends) {
   return !std::ferror(input);
 }
 
-std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input, Mapping mapping, Ends ends) {
+std::optional<std::span<const std::uint8_t>> InputText::read(std::FILE* input, Ends ends) {
   const int fd = fileno(input);
   struct stat status;
   std::size_t expected = 0;
   if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     const off_t at = ftello(input);
     if (at >= 0 && status.st_size > at) {
-      if (map(fd, at, status.st_size, mapping)) return std::span<const std::uint8_t>(mappedText_, mappedLength_);
+      if (map(fd, at, status.st_size)) return std::span<const std::uint8_t>(mappedText_, mappedLength_);
       expected = static_cast<std::size_t>(status.st_size - at);
     }
   }

@@ -20,29 +20,22 @@ class InputText {
   InputText(const InputText&) = delete;
   InputText& operator=(const InputText&) = delete;
 
-  // How a regular file is mapped.
-  enum class Mapping {
-    // Brought in whole before read returns, for one thread that reads it.
-    whole,
-    // Brought in page by page as it is read, by whichever threads read it.
-    asRead,
-  };
-
   // Where the bytes of anything but a regular file end: at the first zero
   // byte (a text), or at the end alone, zero bytes and all (binary data).
   enum class Ends { atZeroByte, atEnd };
 
   // The bytes of `input` from its position on: a regular file's to its
   // end, anything else's up to its first zero byte or its end, which the
-  // reading need not go past (with Ends::atEnd, to its end). The text ends at its first zero byte, where
-  // the caller stops (a file's is not looked for here, since the caller
-  // looks for it anyway). Nothing when reading fails, and std::bad_alloc
-  // when there is no memory for it. Valid
-  // while this object lives. A mapped file that is cut shorter while the
-  // run reads it reads as zero bytes from the page where it was cut, so the
-  // text ends there rather than the program with a bus error.
-  std::optional<std::span<const std::uint8_t>> read(std::FILE* input, Mapping mapping = Mapping::whole,
-                                                    Ends ends = Ends::atZeroByte);
+  // reading need not go past (with Ends::atEnd, to its end). The text ends
+  // at its first zero byte, where the caller stops (a file's is not looked
+  // for here, since the caller looks for it anyway). A regular file is
+  // mapped and its pages brought in as they are read, by whichever threads
+  // read them. Nothing when reading fails, and std::bad_alloc when there is
+  // no memory for it. Valid while this object lives. A mapped file that is
+  // cut shorter while the run reads it reads as zero bytes from the page
+  // where it was cut, so the text ends there rather than the program with
+  // a bus error.
+  std::optional<std::span<const std::uint8_t>> read(std::FILE* input, Ends ends = Ends::atZeroByte);
 
   // Unmaps or frees the text; what read gave is no longer valid.
   void release();
@@ -56,7 +49,7 @@ class InputText {
   bool mapped() const { return mapping_ != nullptr; }
 
  private:
-  bool map(int fd, off_t from, off_t to, Mapping how);
+  bool map(int fd, off_t from, off_t to);
   bool readAll(std::FILE* input, std::size_t expected, Ends ends);
 
   void* mapping_ = nullptr;

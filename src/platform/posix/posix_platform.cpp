@@ -60,7 +60,7 @@ std::unique_ptr<HeldFile> StdioPlatform::holdDictionaryCache(const std::string& 
   std::FILE* file = openCacheBeside(dictionaryPath);
   if (!file) return nullptr;
   auto held = std::make_unique<HeldInput>();
-  const auto bytes = held->input.read(file, InputText::Mapping::asRead, InputText::Ends::atEnd);
+  const auto bytes = held->input.read(file, InputText::Ends::atEnd);
   std::fclose(file);
   if (!bytes) return nullptr;
   held->bytes_ = *bytes;
@@ -112,11 +112,11 @@ void PosixPlatform::closeClipboard() {
 
 void PosixPlatform::showCompletionDialog() { printLine(streams().output, completionText_); }
 
-std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest& request) {
+std::optional<std::span<const std::uint8_t>> PipePlatform::clipboardText(const ClipboardRequest&) {
   if (!inputRead_) {
-    // UTF-8 text is converted on several threads, which bring in the
-    // pages they read.
-    input_ = inputText_.read(streams().input, request.utf8 ? InputText::Mapping::asRead : InputText::Mapping::whole);
+    // The threads that convert UTF-8 text, or search a long one for its
+    // zero byte, bring in the pages they read.
+    input_ = inputText_.read(streams().input);
     inputRead_ = true;
   }
   return input_;
