@@ -15,6 +15,7 @@
 
 #include "scratch.h"
 #include "support/sjis.h"
+#include "text/text_view.h"
 
 namespace kanaro::platform::posix {
 namespace {
@@ -162,6 +163,22 @@ TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   InputText input;
   ASSERT_TRUE(input.read(file).has_value());
   EXPECT_TRUE(input.mapped());
+  std::fclose(file);
+}
+
+// A long mapped file cut shorter ends where it was cut when the threads
+// that search it for its zero byte meet the pages it lost.
+TEST(InputText, LongFileCutShorterEndsWhereCutForThreadsThatSearchIt) {
+  ScratchFolder folder;
+  folder.write("long", std::string(2 * text::kZeroSearchSlice + 4096, 'k'));
+  std::FILE* file = std::fopen(folder.file("long").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  InputText input;
+  const auto got = input.read(file);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_TRUE(input.mapped());
+  ASSERT_EQ(truncate(folder.file("long").c_str(), 100), 0);
+  EXPECT_EQ(text::TextView(got->data(), got->size()).size(), 100);
   std::fclose(file);
 }
 
