@@ -47,6 +47,12 @@ std::vector<Case> cases() {
   };
 }
 
+// Takes `count` bytes through the stream first, as a script may have done.
+void skipThrough(std::FILE* stream, long count) {
+  std::string skipped(static_cast<std::size_t>(count), '\0');
+  ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), stream), skipped.size());
+}
+
 // A mapped file runs to its end, zero bytes and all.
 TEST(InputText, RegularFileIsMappedFromItsPosition) {
   ScratchFolder folder;
@@ -54,9 +60,7 @@ TEST(InputText, RegularFileIsMappedFromItsPosition) {
     folder.write("input", c.input);
     std::FILE* file = std::fopen(folder.file("input").c_str(), "rb");
     ASSERT_NE(file, nullptr);
-    // Bytes taken through the stream before, as a script may have done.
-    std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
-    ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), file), skipped.size());
+    skipThrough(file, c.skipped);
     InputText input;
     const auto got = input.read(file);
     ASSERT_TRUE(got.has_value()) << c.name;
@@ -84,8 +88,7 @@ TEST(InputText, PipeIsReadToItsFirstZeroByte) {
     });
     std::FILE* stream = fdopen(ends[0], "rb");
     ASSERT_NE(stream, nullptr);
-    std::string skipped(static_cast<std::size_t>(c.skipped), '\0');
-    ASSERT_EQ(std::fread(skipped.data(), 1, skipped.size(), stream), skipped.size());
+    skipThrough(stream, c.skipped);
     {
       InputText input;
       const auto got = input.read(stream);
@@ -100,27 +103,39 @@ TEST(InputText, PipeIsReadToItsFirstZeroByte) {
 }
 
 // Mapped as it is read, no page of the file has been read when it is cut;
-// one page read before the cut keeps its bytes.
+// one page read before the cut keeps its bytes. A long file is searched for
+// its zero byte on several threads, which meet the pages it lost.
 TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   ScratchFolder folder;
   const std::string text(5 * 4096 + 100, 'k');
-  for (const bool firstPageRead : {false, true}) {
-    folder.write("cut", text);
+  const struct {
+    std::size_t length;
+    bool firstPageRead;
+  } cutCases[] = {
+      {text.size(), false},
+      {text.size(), true},
+      {2 * kanaro::text::kZeroSearchSlice + 4096, false},
+  };
+  for (const auto& c : cutCases) {
+    const std::string bytes(c.length, 'k');
+    const std::string label = std::to_string(c.length) + (c.firstPageRead ? " bytes, first page read" : " bytes");
+    folder.write("cut", bytes);
     std::FILE* cut = std::fopen(folder.file("cut").c_str(), "rb");
     ASSERT_NE(cut, nullptr);
     InputText input;
     const auto got = input.read(cut);
     ASSERT_TRUE(got.has_value());
     ASSERT_TRUE(input.mapped());
-    ASSERT_EQ(got->size(), text.size());
-    if (firstPageRead) { EXPECT_EQ(got->front(), 'k'); }
+    ASSERT_EQ(got->size(), bytes.size());
+    if (c.firstPageRead) { EXPECT_EQ(got->front(), 'k'); }
     ASSERT_EQ(truncate(folder.file("cut").c_str(), 100), 0);
     // Every byte can still be read; what the file lost reads as zeros.
+    EXPECT_EQ(kanaro::text::TextView(got->data(), got->size()).size(), 100) << label;
     std::size_t kept = 0;
     for (const std::uint8_t b : *got) kept += b == 'k';
-    EXPECT_EQ(got->front(), 'k') << firstPageRead;
-    EXPECT_LT(kept, 4096u) << firstPageRead;
-    EXPECT_EQ(got->back(), 0) << firstPageRead;
+    EXPECT_EQ(got->front(), 'k') << label;
+    EXPECT_LT(kept, 4096u) << label;
+    EXPECT_EQ(got->back(), 0) << label;
     std::fclose(cut);
   }
   // Several files mapped at once are each guarded: a cut one reads as
@@ -163,22 +178,6 @@ TEST(InputText, FileCutShorterWhileMappedReadsAsZeros) {
   InputText input;
   ASSERT_TRUE(input.read(file).has_value());
   EXPECT_TRUE(input.mapped());
-  std::fclose(file);
-}
-
-// A long mapped file cut shorter ends where it was cut when the threads
-// that search it for its zero byte meet the pages it lost.
-TEST(InputText, LongFileCutShorterEndsWhereCutForThreadsThatSearchIt) {
-  ScratchFolder folder;
-  folder.write("long", std::string(2 * text::kZeroSearchSlice + 4096, 'k'));
-  std::FILE* file = std::fopen(folder.file("long").c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  InputText input;
-  const auto got = input.read(file);
-  ASSERT_TRUE(got.has_value());
-  ASSERT_TRUE(input.mapped());
-  ASSERT_EQ(truncate(folder.file("long").c_str(), 100), 0);
-  EXPECT_EQ(text::TextView(got->data(), got->size()).size(), 100);
   std::fclose(file);
 }
 
