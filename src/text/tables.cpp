@@ -4,7 +4,6 @@
 #include "text/tables.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 
 #include "text/table_data.h"
@@ -20,55 +19,75 @@ static_assert(sizeof kUnvoicedKana == sizeof kVoicedKana);
 static_assert(sizeof kKatakana == sizeof kHiragana);
 static_assert(sizeof kOldForms == sizeof kNewForms);
 
-// The most entries a table holds.
-constexpr std::size_t kMaxEntries = 512;
-static_assert(sizeof kOldForms / 2 <= kMaxEntries);
-
-// One bit for each character a table holds, so that lookup turns away a
-// character that no entry holds without searching the table, and finds
-// the entry of one it holds by its rank among them.
-struct Presence {
-  const std::uint8_t* entries;
-  std::size_t size;  // bytes
-  std::array<std::uint64_t, 1024> bits;
-  // The characters held whose code lies before each word of bits.
-  std::array<std::uint16_t, 1024> before;
-  // The index of the first entry that holds each character, by its rank
-  // in code order among the characters held.
-  std::array<std::uint16_t, kMaxEntries> firstEntry;
-
-  constexpr std::size_t rank(std::size_t code) const {
-    const std::uint64_t below = bits[code / 64] & ((std::uint64_t{1} << (code % 64)) - 1);
-    return before[code / 64] + static_cast<std::size_t>(std::popcount(below));
+// The lead bytes that begin an entry of a table.
+template <std::size_t N>
+constexpr std::size_t leadCount(const std::uint8_t (&entries)[N]) {
+  std::array<bool, 256> seen{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 1 < N; i += 2) {
+    if (!seen[entries[i]]) ++count;
+    seen[entries[i]] = true;
   }
+  return count;
+}
+
+// Where each character's first entry in a table lies, two looks away: a
+// block of 256 per lead byte that begins an entry, numbered from 1 in
+// blockOf (0 for a lead byte that begins none), and in the block, by the
+// trail byte, the index of the character's first entry plus one (0 for a
+// character no entry holds).
+template <std::size_t kBlocks>
+struct Directory {
+  std::array<std::uint8_t, 256> blockOf{};
+  std::array<std::uint16_t, 256 * kBlocks> first{};
 };
 
-template <std::size_t N>
-constexpr Presence presenceOf(const std::uint8_t (&entries)[N]) {
-  static_assert(N % 2 == 0, "two bytes per entry");
-  Presence presence{entries, N, {}, {}, {}};
-  for (std::size_t i = 0; i + 1 < N; i += 2) {
-    const std::size_t code = (std::size_t{entries[i]} << 8) | entries[i + 1];
-    presence.bits[code / 64] |= std::uint64_t{1} << (code % 64);
+template <const auto& kEntries>
+constexpr auto directoryOf() {
+  constexpr std::size_t kSize = sizeof kEntries;
+  static_assert(kSize % 2 == 0, "two bytes per entry");
+  static_assert(kSize / 2 < 0xFFFF, "an entry's index plus one fits 16 bits");
+  static_assert(leadCount(kEntries) < 256, "a block number fits a byte");
+  Directory<leadCount(kEntries)> directory;
+  std::size_t blocks = 0;
+  for (std::size_t i = 0; i + 1 < kSize; i += 2) {
+    std::uint8_t& block = directory.blockOf[kEntries[i]];
+    if (block == 0) block = static_cast<std::uint8_t>(++blocks);
+    std::uint16_t& first = directory.first[(block - 1) * 256 + kEntries[i + 1]];
+    // Later entries of a character held twice leave the first in place.
+    if (first == 0) first = static_cast<std::uint16_t>(i / 2 + 1);
   }
-  std::size_t held = 0;
-  for (std::size_t w = 0; w < presence.bits.size(); ++w) {
-    presence.before[w] = static_cast<std::uint16_t>(held);
-    held += static_cast<std::size_t>(std::popcount(presence.bits[w]));
-  }
-  // Later entries of a character held twice leave the first in place.
-  for (std::size_t i = N; i >= 2; i -= 2) {
-    const std::size_t code = (std::size_t{entries[i - 2]} << 8) | entries[i - 1];
-    presence.firstEntry[presence.rank(code)] = static_cast<std::uint16_t>((i - 2) / 2);
-  }
-  return presence;
+  return directory;
+}
+
+constexpr auto kUnvoicedKanaDirectory = directoryOf<kUnvoicedKana>();
+constexpr auto kVoicedKanaDirectory = directoryOf<kVoicedKana>();
+constexpr auto kSmallKanaDirectory = directoryOf<kSmallKana>();
+constexpr auto kKatakanaDirectory = directoryOf<kKatakana>();
+constexpr auto kHiraganaDirectory = directoryOf<kHiragana>();
+constexpr auto kOldFormsDirectory = directoryOf<kOldForms>();
+constexpr auto kNewFormsDirectory = directoryOf<kNewForms>();
+
+// A table's entries with its directory, whatever its number of blocks.
+struct Indexed {
+  const std::uint8_t* entries;
+  std::size_t size;  // bytes
+  const std::uint8_t* blockOf;
+  const std::uint16_t* first;
+};
+
+template <std::size_t N, std::size_t kBlocks>
+constexpr Indexed indexed(const std::uint8_t (&entries)[N], const Directory<kBlocks>& directory) {
+  return {entries, N, directory.blockOf.data(), directory.first.data()};
 }
 
 // lookup finds a table's own by its bytes, trying these in order: the
 // tables that whole texts are looked up in come first.
-constexpr Presence kPresence[] = {
-    presenceOf(kOldForms),     presenceOf(kKatakana),   presenceOf(kHiragana), presenceOf(kSmallKana),
-    presenceOf(kUnvoicedKana), presenceOf(kVoicedKana), presenceOf(kNewForms),
+constexpr Indexed kIndexed[] = {
+    indexed(kOldForms, kOldFormsDirectory),         indexed(kKatakana, kKatakanaDirectory),
+    indexed(kHiragana, kHiraganaDirectory),         indexed(kSmallKana, kSmallKanaDirectory),
+    indexed(kUnvoicedKana, kUnvoicedKanaDirectory), indexed(kVoicedKana, kVoicedKanaDirectory),
+    indexed(kNewForms, kNewFormsDirectory),
 };
 
 }  // namespace
@@ -82,11 +101,13 @@ constinit const CharTable oldForms{kOldForms};
 constinit const CharTable newForms{kNewForms};
 
 std::optional<std::size_t> lookup(CharTable table, std::uint8_t b1, std::uint8_t b2) {
-  const std::size_t code = (std::size_t{b1} << 8) | b2;
-  for (const Presence& presence : kPresence) {
-    if (presence.entries != table.data() || presence.size != table.size()) continue;
-    if ((presence.bits[code / 64] >> (code % 64) & 1) == 0) return std::nullopt;
-    return presence.firstEntry[presence.rank(code)];
+  for (const Indexed& own : kIndexed) {
+    if (own.entries != table.data() || own.size != table.size()) continue;
+    const std::uint8_t block = own.blockOf[b1];
+    if (block == 0) return std::nullopt;
+    const std::uint16_t first = own.first[(std::size_t{block} - 1) * 256 + b2];
+    if (first == 0) return std::nullopt;
+    return first - 1;
   }
   // A table of the caller's own: searched.
   for (std::size_t i = 0; i + 1 < table.size(); i += 2) {
