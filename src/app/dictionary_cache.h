@@ -5,7 +5,9 @@
 // gives the same output, list file and messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,17 +25,27 @@ struct DictionaryCacheState {
   store::IndexCacheKey key;
   // The cache matched it and was used.
   bool offered = false;
+  // The cache's bytes, held while the dictionary's index reads its slots
+  // there; null when they were copied out.
+  std::unique_ptr<platform::HeldFile> held;
 };
+
+// The longest text (256 KiB) for which the dictionary's index reads its
+// slots where the cache is held: below it, copying them out costs more
+// than the look-ups save.
+inline constexpr std::size_t kSlotsInPlaceUpTo = std::size_t{1} << 18;
 
 // Reads the dictionary from `file` (opened for `path`) into `store`: from
 // the cache when that was made from the same text and holds what the load
 // leaves, else from its lines, offering the store the cached index when
-// there is one. The cached nodes are used where the platform holds the
-// cache; where they cannot be, they go into an area from `areas` (else
-// from calloc).
+// there is one. The cached nodes go into an area from `areas` (else from
+// calloc); for a text of `textBytes` up to kSlotsInPlaceUpTo they are read
+// where the platform holds the cache, which the state then keeps, and the
+// store must not be searched once the state is gone.
 DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const std::string& path, std::FILE* file,
                                              store::RubyStore& store, text::Utf8Text* utf8,
-                                             store::AreaSource* areas = nullptr);
+                                             store::AreaSource* areas = nullptr,
+                                             std::size_t textBytes = static_cast<std::size_t>(-1));
 
 // After the run: when the store built the dictionary's index itself,
 // keeps it (and what the dictionary's load left) beside the dictionary,

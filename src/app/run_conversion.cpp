@@ -207,8 +207,8 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
         locks.held(settings.dictionaryPath) ? platform.openDictionary(settings.dictionaryPath) : nullptr;
     if (opened) {
       OpenFile dictionary(platform, opened, &platform::Platform::closeFile);
-      dictionaryCache =
-          loadDictionaryWithCache(platform, settings.dictionaryPath, dictionary.get(), *store, utf8.get(), &areas);
+      dictionaryCache = loadDictionaryWithCache(platform, settings.dictionaryPath, dictionary.get(), *store, utf8.get(),
+                                                &areas, clipboard->size());
     } else {
       platform.showMessage(messages::kDictionaryNotOpened);
       status.partlyFailed();

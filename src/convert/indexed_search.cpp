@@ -85,8 +85,10 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   std::uint64_t fixedSlot = kFixed ? dictionary.rootSlot() : 0;
   // j bytes matched. No base holds a zero byte, so the walk ends at the end
   // of the text. (Whatever a dictionary's slots hold, a walk through them
-  // never comes back to a node, since each has one parent: it ends.)
-  for (Pos j = 0; nodeSlot != 0 || fixedSlot != 0; j += 2) {
+  // never comes back to a node, since each has one parent: it ends. Slots
+  // read where a cache file is mapped might still change under the walk,
+  // so that walk ends at the end of the text in any case.)
+  for (Pos j = 0; (nodeSlot != 0 || fixedSlot != 0) && (!kFixed || at < text.size()); j += 2) {
     const std::uint8_t b1 = b;
     ++at;
     b = text.at(at);

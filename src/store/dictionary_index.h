@@ -89,6 +89,8 @@ class DictionaryIndex {
   // The slots are `count` in an area of their own, which the index keeps.
   static std::unique_ptr<DictionaryIndex> fromSlots(std::unique_ptr<std::uint64_t[], AreaRelease> slots,
                                                     std::size_t count, const Shape& shape);
+  // The slots lie where the caller keeps them, and must outlive the index.
+  static std::unique_ptr<DictionaryIndex> overSlots(std::span<const std::uint64_t> slots, const Shape& shape);
 
   DictionaryIndex(const DictionaryIndex&) = delete;
   DictionaryIndex& operator=(const DictionaryIndex&) = delete;
@@ -106,7 +108,8 @@ class DictionaryIndex {
   // The table's look-ups ask entryOf.
   friend struct base_slots::Table;
 
-  // The slots, laid out here or read from a cache into an area.
+  // The slots, laid out here or read from a cache into an area; neither
+  // when they lie where the caller keeps them.
   std::vector<std::uint64_t> built_;
   std::unique_ptr<std::uint64_t[], AreaRelease> read_;
   base_slots::Table table_;

@@ -298,7 +298,7 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
 }
 
 std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key, AreaSource* areas,
-                                                   std::span<std::uint8_t> poolRoom) {
+                                                   std::span<std::uint8_t> poolRoom, SlotsPlace place) {
   if (bytes.size() < kHeaderSize + 8) return std::nullopt;
   const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (std::memcmp(header, kIndexCacheMagic.data(), kIndexCacheMagic.size()) != 0) return std::nullopt;
@@ -328,12 +328,19 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
   Parts parts(bytes);
   hash.add(parts.take(kHeaderSize));
   const std::span<const std::uint8_t> slots = parts.take(count * kSlotSize);
-  auto area = zeroedArea<std::uint64_t>(count, areas);
-  if constexpr (std::endian::native == std::endian::little) {
-    copyHashed(hash, reinterpret_cast<std::uint8_t*>(area.get()), slots);
-  } else {
+  const bool inPlace = place == SlotsPlace::inPlace && std::endian::native == std::endian::little &&
+                       reinterpret_cast<std::uintptr_t>(slots.data()) % alignof(std::uint64_t) == 0;
+  std::unique_ptr<std::uint64_t[], AreaRelease> area;
+  if (inPlace) {
     hash.add(slots);
-    for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
+  } else {
+    area = zeroedArea<std::uint64_t>(count, areas);
+    if constexpr (std::endian::native == std::endian::little) {
+      copyHashed(hash, reinterpret_cast<std::uint8_t*>(area.get()), slots);
+    } else {
+      hash.add(slots);
+      for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
+    }
   }
   DictionaryCache cache;
   if (holdsStore) {
@@ -354,7 +361,11 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
     cache.pool = std::string_view(reinterpret_cast<const char*>(pool.data()), pool.size());
   }
   if (getLittle(header + bytes.size() - 8, 8) != hash.value()) return std::nullopt;
-  cache.index = DictionaryIndex::fromSlots(std::move(area), count, shape);
+  if (inPlace) {
+    cache.index = DictionaryIndex::overSlots({reinterpret_cast<const std::uint64_t*>(slots.data()), count}, shape);
+  } else {
+    cache.index = DictionaryIndex::fromSlots(std::move(area), count, shape);
+  }
   if (!cache.index) return std::nullopt;
   return cache;
 }

@@ -96,16 +96,24 @@ struct DictionaryCache {
   std::span<const std::uint8_t> headBits;
 };
 
+// Where the index read from a cache finds its slots: copied out into an
+// area of their own, or where they lie in the cache's bytes.
+enum class SlotsPlace { copied, inPlace };
+
 // The cache in `bytes`; nothing when it was not made from `key`'s text, or
 // is damaged or cut short, or its index's shape does not fit (see
 // DictionaryIndex::fits). The slots are copied into an area from `areas`
 // (else from calloc), where the index's look-ups find them quicker than
-// in a mapped file. Where `poolRoom` holds the pool's bytes (the store's
-// unused pool storage), they are copied there too, so that restoring
-// them moves nothing; whatever the cache, the room's bytes may then have
-// changed. The entries are checked as they are restored.
+// in a mapped file. With SlotsPlace::inPlace they are read where they lie
+// in `bytes`, which must then outlive the index, unless they are not
+// aligned for it or the machine is not little-endian: a run of few
+// look-ups saves the copy. Where `poolRoom` holds the pool's bytes (the
+// store's unused pool storage), they are copied there too, so that
+// restoring them moves nothing; whatever the cache, the room's bytes may
+// then have changed. The entries are checked as they are restored.
 std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key,
-                                                   AreaSource* areas = nullptr, std::span<std::uint8_t> poolRoom = {});
+                                                   AreaSource* areas = nullptr, std::span<std::uint8_t> poolRoom = {},
+                                                   SlotsPlace place = SlotsPlace::copied);
 
 // Makes again in `store`, in which nothing was stored yet, what the
 // dictionary's load left, from a cache that holds it (as read from the bytes

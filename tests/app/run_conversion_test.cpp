@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "app/converter_app.h"
+#include "app/dictionary_cache.h"
 #include "app/messages.h"
 #include "support/scratch_stream.h"
 #include "support/sjis.h"
@@ -536,6 +537,33 @@ TEST_F(RunConversion, DictionaryCacheChangesNothingButTheTimeTaken) {
   EXPECT_EQ(runConversion(cached, arguments), kDone);
   EXPECT_EQ(readFile("out.txt"), changedOutput);
   EXPECT_NE(cached.cache, written);
+}
+
+// For a short text the cached index reads its slots where the cache is
+// held, which the load's state keeps; for a longer one it copies them out
+// and the cache is let go. The store is the same either way.
+TEST_F(RunConversion, ShortTextsReadTheCachedSlotsWhereTheCacheIsHeld) {
+  CachePlatform cached;
+  writeFile("words.txt", sj("漢字 かんじ\n東京 とうきょう\n"));
+  cached.clipboard = sj("漢字");
+  ASSERT_EQ(runConversion(cached, {"kanaro", "-D", "-Iwords.txt"}), kDone);
+  ASSERT_TRUE(cached.cache.has_value());
+  for (const std::size_t textBytes : {std::size_t{1}, kSlotsInPlaceUpTo, kSlotsInPlaceUpTo + 1}) {
+    store::RubyStore store;
+    std::FILE* file = std::fopen("words.txt", "rb");
+    ASSERT_NE(file, nullptr);
+    const DictionaryCacheState state =
+        loadDictionaryWithCache(cached, "words.txt", file, store, nullptr, nullptr, textBytes);
+    std::fclose(file);
+    EXPECT_TRUE(state.offered) << textBytes;
+    ASSERT_EQ(state.held != nullptr, textBytes <= kSlotsInPlaceUpTo) << textBytes;
+    const auto* slots = reinterpret_cast<const char*>(store.dictionaryIndex().slots().data());
+    if (state.held) {
+      const std::string_view held = state.held->bytes();
+      EXPECT_TRUE(slots >= held.data() && slots < held.data() + held.size()) << textBytes;
+    }
+    EXPECT_EQ(store.dictionaryIndex().newestWith(sj("東京")), 1) << textBytes;
+  }
 }
 
 // A list file that replaces the dictionary makes any index of the old one

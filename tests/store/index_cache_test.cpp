@@ -11,6 +11,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -81,6 +82,12 @@ void putNumber(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
+// Whether `at` lies within `bytes`.
+bool within(std::string_view bytes, const void* at) {
+  const auto* p = static_cast<const char*>(at);
+  return std::less_equal<>()(bytes.data(), p) && std::less<>()(p, bytes.data() + bytes.size());
+}
+
 // Where the parts of a cache begin.
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kSlotCountAt = kIndexCacheMagic.size() + 32;
@@ -138,21 +145,27 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
     const std::string cache = cacheOf(*loaded(c.file), key);
 
     // The slots copied into an area of the source given, which gets it
-    // back when the index goes; the pool left in the cache's bytes, or
-    // copied into the unused pool of the store it is restored to.
-    for (const bool intoPool : {false, true}) {
+    // back when the index goes, or read where they lie in the cache's
+    // bytes; the pool left in the cache's bytes, or copied into the unused
+    // pool of the store it is restored to.
+    for (const auto& [intoPool, place] :
+         {std::pair{false, SlotsPlace::copied}, std::pair{true, SlotsPlace::copied},
+          std::pair{false, SlotsPlace::inPlace}, std::pair{true, SlotsPlace::inPlace}}) {
       auto built = loaded(c.file);
       ASSERT_EQ(built->dictionaryWhole(), c.whole) << c.name;
       testing::RecordingAreas areas;
       auto bytes = std::make_unique<std::string>(cache);
       auto again = std::make_unique<RubyStore>();
       const std::span<std::uint8_t> room = intoPool ? again->pool().unusedStorage() : std::span<std::uint8_t>();
-      std::optional<DictionaryCache> read = readDictionaryCache(*bytes, key, &areas, room);
+      std::optional<DictionaryCache> read = readDictionaryCache(*bytes, key, &areas, room, place);
       ASSERT_TRUE(read.has_value()) << c.name;
       ASSERT_NE(read->index, nullptr) << c.name;
       EXPECT_EQ(read->holdsStore, c.whole) << c.name;
       expectSameIndex(*read->index, built->dictionaryIndex(), c.name);
-      const std::vector<std::size_t> area{built->dictionaryIndex().slots().size() * sizeof(std::uint64_t)};
+      const bool slotsInBytes = within(*bytes, read->index->slots().data());
+      EXPECT_EQ(slotsInBytes, place == SlotsPlace::inPlace) << c.name;
+      std::vector<std::size_t> area;
+      if (!slotsInBytes) area.push_back(built->dictionaryIndex().slots().size() * sizeof(std::uint64_t));
       EXPECT_EQ(areas.asked, area) << c.name;
       if (!read->pool.empty()) {
         const bool inRoom = reinterpret_cast<const std::uint8_t*>(read->pool.data()) == room.data();
@@ -162,8 +175,8 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
       if (c.whole) {
         const DictionaryIndex* offered = read->index.get();
         ASSERT_TRUE(restoreDictionary(*again, *read)) << c.name;
-        // The cache's bytes may go: what the store needs was copied.
-        bytes.reset();
+        // The cache's bytes may go where what the store needs was copied.
+        if (!slotsInBytes) bytes.reset();
         ASSERT_EQ(&again->dictionaryIndex(), offered) << c.name << ": the store takes the restored index";
       } else {
         EXPECT_FALSE(restoreDictionary(*again, *read)) << c.name;
@@ -190,6 +203,24 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
       EXPECT_EQ(areas.released, areas.asked) << c.name;
     }
   }
+}
+
+// Slots that do not lie on an 8-byte boundary in the cache's bytes are
+// copied out, even where they were asked for in place.
+TEST(DictionaryCache, SlotsOffTheirBoundaryAreCopied) {
+  const std::string file = generatedDictionary(5, 300);
+  const IndexCacheKey key = indexCacheKey(file);
+  auto store = loaded(file);
+  const std::string cache = cacheOf(*store, key);
+  const std::string shifted = "x" + cache;
+  const std::string_view bytes = std::string_view(shifted).substr(1);
+  testing::RecordingAreas areas;
+  std::optional<DictionaryCache> read = readDictionaryCache(bytes, key, &areas, {}, SlotsPlace::inPlace);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_NE(read->index, nullptr);
+  expectSameIndex(*read->index, store->dictionaryIndex(), "shifted");
+  EXPECT_FALSE(within(bytes, read->index->slots().data()));
+  EXPECT_EQ(areas.asked, std::vector<std::size_t>{store->dictionaryIndex().slots().size() * sizeof(std::uint64_t)});
 }
 
 TEST(DictionaryCache, ChangedCutShortOrStaleIsNeverUsed) {
