@@ -297,6 +297,12 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
   return sink.write(end.data(), end.size()) && complete;
 }
 
+std::optional<IndexCacheKey> indexCacheMadeFrom(std::string_view bytes) {
+  if (bytes.size() < kHeaderSize || bytes.substr(0, kIndexCacheMagic.size()) != kIndexCacheMagic) return std::nullopt;
+  const auto* field = reinterpret_cast<const std::uint8_t*>(bytes.data()) + kIndexCacheMagic.size();
+  return IndexCacheKey{getLittle(field, 8), getLittle(field + 8, 8)};
+}
+
 std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const IndexCacheKey& key, AreaSource* areas,
                                                    std::span<std::uint8_t> poolRoom, SlotsPlace place) {
   if (bytes.size() < kHeaderSize + 8) return std::nullopt;

@@ -79,6 +79,11 @@ struct IndexCacheKey {
 };
 IndexCacheKey indexCacheKey(std::string_view dictionaryText);
 
+// The key of the text a cache says it was made from, as its header gives
+// it; nothing when `bytes` begin with no header of this format. Only
+// readDictionaryCache tells whether the rest may be used.
+std::optional<IndexCacheKey> indexCacheMadeFrom(std::string_view bytes);
+
 // Writes the dictionary index of `store` (which must have been built) with
 // `key` into `sink`, and what the dictionary's load left in the store when
 // it fit whole; false when not every byte went through.
