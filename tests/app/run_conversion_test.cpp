@@ -17,8 +17,13 @@
 #include "app/converter_app.h"
 #include "app/dictionary_cache.h"
 #include "app/messages.h"
+#include "store/dictionary.h"
 #include "support/scratch_stream.h"
 #include "support/sjis.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace kanaro::app {
 namespace {
@@ -565,6 +570,49 @@ TEST_F(RunConversion, ShortTextsReadTheCachedSlotsWhereTheCacheIsHeld) {
     EXPECT_EQ(store.dictionaryIndex().newestWith(sj("東京")), 1) << textBytes;
   }
 }
+
+#if !defined(_WIN32)
+// A dictionary read from a pipe cannot be hashed before it is read: its
+// bytes are read first, and a cache is used only when it was made from
+// them.
+TEST_F(RunConversion, DictionaryFromAPipeUsesOnlyACacheOfItsBytes) {
+  const std::string dictionary = sj("漢字 かんじ\n東京 とうきょう\n");
+  CachePlatform cached;
+  writeFile("words.txt", dictionary);
+  cached.clipboard = sj("漢字");
+  ASSERT_EQ(runConversion(cached, {"kanaro", "-D", "-Iwords.txt"}), kDone);
+  ASSERT_TRUE(cached.cache.has_value());
+  const struct {
+    const char* name;
+    std::string piped;
+    bool offered;
+  } kCases[] = {
+      {"the cache's text", dictionary, true},
+      {"another text", dictionary + sj("東 ひがし\n"), false},
+  };
+  for (const auto& c : kCases) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], c.piped.data(), c.piped.size()), static_cast<ssize_t>(c.piped.size()));
+    close(ends[1]);
+    std::FILE* file = fdopen(ends[0], "rb");
+    ASSERT_NE(file, nullptr);
+    store::RubyStore store;
+    const DictionaryCacheState state = loadDictionaryWithCache(cached, "words.txt", file, store, nullptr, nullptr, 1);
+    std::fclose(file);
+    EXPECT_EQ(state.offered, c.offered) << c.name;
+    EXPECT_EQ(state.key, store::indexCacheKey(c.piped)) << c.name;
+    store::RubyStore expected;
+    store::loadDictionaryText(expected, c.piped);
+    ASSERT_EQ(store.newest(), expected.newest()) << c.name;
+    for (std::int32_t i = 0; i <= store.newest(); ++i) {
+      EXPECT_EQ(store.base(i), expected.base(i)) << c.name << ": entry " << i;
+      EXPECT_EQ(store.reading(i), expected.reading(i)) << c.name << ": entry " << i;
+    }
+    EXPECT_EQ(store.dictionaryIndex().newestWith(sj("東京")), 1) << c.name;
+  }
+}
+#endif
 
 // A list file that replaces the dictionary makes any index of the old one
 // stale at once: none is written.
