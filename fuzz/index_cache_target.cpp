@@ -74,23 +74,24 @@ void readCache(std::string cache) {
   if (cache.size() < magic + 32 + 8) return;
   std::memcpy(cache.data(), kanaro::store::kIndexCacheMagic.data(), magic);
   const kanaro::store::IndexCacheKey key{little(cache, magic, 8), little(cache, magic + 8, 8)};
-  kanaro::store::ContentHash hash;
-  hash.add(std::string_view(cache).substr(0, cache.size() - 8));
-  const std::uint64_t value = hash.value();
+  const std::uint64_t value = kanaro::store::indexCacheHash(cache);
   for (std::size_t i = 0; i < 8; ++i) cache[cache.size() - 8 + i] = static_cast<char>(value >> (8 * i));
   // The pool left where it lies, and copied into the unused pool of the
-  // store it is restored to.
+  // store it is restored to; the slots copied out, or read where they lie.
   for (const bool intoPool : {false, true}) {
-    auto bytes = std::make_unique<std::string>(cache);
-    auto store = std::make_unique<kanaro::store::RubyStore>();
-    const std::span<std::uint8_t> room = intoPool ? store->pool().unusedStorage() : std::span<std::uint8_t>();
-    std::optional<kanaro::store::DictionaryCache> read = kanaro::store::readDictionaryCache(*bytes, key, nullptr, room);
-    if (!read) continue;
-    walkAll(*read->index);
-    if (kanaro::store::restoreDictionary(*store, *read)) {
-      bytes.reset();
-      readEntries(*store);
-      walkAll(store->dictionaryIndex());
+    for (const auto place : {kanaro::store::SlotsPlace::copied, kanaro::store::SlotsPlace::inPlace}) {
+      auto bytes = std::make_unique<std::string>(cache);
+      auto store = std::make_unique<kanaro::store::RubyStore>();
+      const std::span<std::uint8_t> room = intoPool ? store->pool().unusedStorage() : std::span<std::uint8_t>();
+      std::optional<kanaro::store::DictionaryCache> read =
+          kanaro::store::readDictionaryCache(*bytes, key, nullptr, room, place);
+      if (!read) continue;
+      walkAll(*read->index);
+      if (kanaro::store::restoreDictionary(*store, *read)) {
+        if (place == kanaro::store::SlotsPlace::copied) bytes.reset();
+        readEntries(*store);
+        walkAll(store->dictionaryIndex());
+      }
     }
   }
 }

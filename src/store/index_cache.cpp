@@ -20,12 +20,15 @@
 #include "store/base_heads.h"
 #include "store/little_endian.h"
 #include "store/string_pool.h"
+#include "text/side_by_side.h"
 
 namespace kanaro::store {
 namespace {
 
 constexpr std::size_t kHeaderSize = kIndexCacheMagic.size() + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 4 + 8;
 constexpr std::size_t kSlotSize = 8;
+// Where the header gives the slot count.
+constexpr std::size_t kSlotCountAt = kIndexCacheMagic.size() + 32;
 constexpr std::size_t kEntrySize = RubyStore::kEntryRecordSize;
 constexpr std::size_t kPairBytes = BaseHeads::kPairWords * 8;
 constexpr std::size_t kHeadBytes = BaseHeads::kHeadWords * 8;
@@ -120,6 +123,19 @@ const bool kHasAvx2 = [] {
   return __builtin_cpu_supports("avx2") != 0;
 }();
 #endif
+
+// The hash a cache ends with, of the hashes of its two parts.
+std::uint64_t bothParts(const ContentHash& first, const ContentHash& second) {
+  std::array<std::uint8_t, 16> values;
+  putLittle(values.data(), first.value(), 8);
+  putLittle(values.data() + 8, second.value(), 8);
+  ContentHash both;
+  both.add(values.data(), values.size());
+  return both.value();
+}
+
+// From this many bytes on, a cache's two parts are hashed side by side.
+constexpr std::size_t kPartsSideBySideFrom = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -231,6 +247,20 @@ std::uint64_t ContentHash::value() const {
   return h;
 }
 
+std::uint64_t indexCacheHash(std::string_view bytes) {
+  const std::string_view hashed = bytes.substr(0, bytes.size() >= 8 ? bytes.size() - 8 : 0);
+  std::size_t firstPart = hashed.size();
+  if (hashed.size() >= kHeaderSize) {
+    const std::uint64_t slots = getLittle(reinterpret_cast<const std::uint8_t*>(hashed.data()) + kSlotCountAt, 4);
+    firstPart = static_cast<std::size_t>(std::min<std::uint64_t>(kHeaderSize + slots * kSlotSize, hashed.size()));
+  }
+  ContentHash first;
+  ContentHash second;
+  first.add(hashed.substr(0, firstPart));
+  second.add(hashed.substr(firstPart));
+  return bothParts(first, second);
+}
+
 IndexCacheKey indexCacheKey(std::string_view dictionaryText) {
   ContentHash hash;
   hash.add(dictionaryText);
@@ -242,10 +272,13 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
   const std::span<const std::uint64_t> slots = index.slots();
   const bool holdsStore = store.dictionaryWhole() && store.dictionaryLast() == index.newest();
   const std::string_view pool = holdsStore ? store.dictionaryPool() : std::string_view();
-  ContentHash hash;
+  // The header and the slots, then the rest.
+  ContentHash first;
+  ContentHash second;
+  ContentHash* hash = &first;
   bool complete = true;
   const auto put = [&](const std::uint8_t* bytes, std::size_t length) {
-    hash.add(bytes, length);
+    hash->add(bytes, length);
     complete = sink.write(bytes, length) && complete;
   };
   std::vector<std::uint8_t> block(kHeaderSize);
@@ -257,7 +290,7 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
   putLittle(field + 20, index.nodeCount(), 4);
   putLittle(field + 24, holdsStore ? kHoldsStore : 0, 4);
   putLittle(field + 28, pool.size(), 4);
-  putLittle(field + 32, slots.size(), 4);
+  putLittle(block.data() + kSlotCountAt, slots.size(), 4);
   putLittle(field + 36, index.probes(), 4);
   putLittle(field + 40, index.rootSlot(), 8);
   put(block.data(), block.size());
@@ -271,6 +304,7 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
       put(block.data(), kSlotSize);
     }
   }
+  hash = &second;
   if (holdsStore) {
     // The heads of the dictionary's bases alone, and its entries.
     const auto count = static_cast<std::size_t>(index.newest() + 1);
@@ -293,7 +327,7 @@ bool writeDictionaryCache(const RubyStore& store, const IndexCacheKey& key, text
     put(reinterpret_cast<const std::uint8_t*>(pool.data()), pool.size());
   }
   std::array<std::uint8_t, 8> end;
-  putLittle(end.data(), hash.value(), 8);
+  putLittle(end.data(), bothParts(first, second), 8);
   return sink.write(end.data(), end.size()) && complete;
 }
 
@@ -315,7 +349,7 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
   shape.nodes = static_cast<std::size_t>(getLittle(field + 20, 4));
   const std::uint64_t flags = getLittle(field + 24, 4);
   const std::uint64_t poolBytes = getLittle(field + 28, 4);
-  const auto count = static_cast<std::size_t>(getLittle(field + 32, 4));
+  const auto count = static_cast<std::size_t>(getLittle(header + kSlotCountAt, 4));
   shape.probes = static_cast<std::size_t>(getLittle(field + 36, 4));
   shape.rootSlot = getLittle(field + 40, 8);
   const std::int32_t newest = shape.newest;
@@ -328,45 +362,54 @@ std::optional<DictionaryCache> readDictionaryCache(std::string_view bytes, const
   const std::uint64_t storeBytes = holdsStore ? kPairBytes + kHeadBytes + entryBytes + poolBytes : 0;
   if (bytes.size() != kHeaderSize + std::uint64_t{count} * kSlotSize + storeBytes + 8) return std::nullopt;
 
-  // The slots, and the pool where there is room for it, are hashed as they
-  // are copied out, so that their bytes are read from the cache once.
-  ContentHash hash;
+  // The two parts are hashed side by side when they are long. The slots,
+  // and the pool where there is room for it, are hashed as they are copied
+  // out, so that their bytes are read from the cache once.
   Parts parts(bytes);
-  hash.add(parts.take(kHeaderSize));
+  const std::span<const std::uint8_t> head = parts.take(kHeaderSize);
   const std::span<const std::uint8_t> slots = parts.take(count * kSlotSize);
   const bool inPlace = place == SlotsPlace::inPlace && std::endian::native == std::endian::little &&
                        reinterpret_cast<std::uintptr_t>(slots.data()) % alignof(std::uint64_t) == 0;
   std::unique_ptr<std::uint64_t[], AreaRelease> area;
-  if (inPlace) {
-    hash.add(slots);
-  } else {
-    area = zeroedArea<std::uint64_t>(count, areas);
-    if constexpr (std::endian::native == std::endian::little) {
-      copyHashed(hash, reinterpret_cast<std::uint8_t*>(area.get()), slots);
-    } else {
-      hash.add(slots);
-      for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
-    }
-  }
+  if (!inPlace) area = zeroedArea<std::uint64_t>(count, areas);
   DictionaryCache cache;
+  std::span<const std::uint8_t> pool;
   if (holdsStore) {
     cache.holdsStore = true;
     cache.pairBits = parts.take(kPairBytes);
     cache.headBits = parts.take(kHeadBytes);
     cache.entries = parts.take(static_cast<std::size_t>(entryBytes));
-    hash.add(cache.pairBits);
-    hash.add(cache.headBits);
-    hash.add(cache.entries);
-    std::span<const std::uint8_t> pool = parts.take(static_cast<std::size_t>(poolBytes));
-    if (poolRoom.size() >= pool.size()) {
-      copyHashed(hash, poolRoom.data(), pool);
-      pool = poolRoom.first(pool.size());
-    } else {
-      hash.add(pool);
-    }
-    cache.pool = std::string_view(reinterpret_cast<const char*>(pool.data()), pool.size());
+    pool = parts.take(static_cast<std::size_t>(poolBytes));
   }
-  if (getLittle(header + bytes.size() - 8, 8) != hash.value()) return std::nullopt;
+  const bool poolCopied = holdsStore && poolRoom.size() >= pool.size();
+  ContentHash first;
+  ContentHash second;
+  const auto hashFirst = [&] {
+    first.add(head);
+    if (inPlace) {
+      first.add(slots);
+    } else if constexpr (std::endian::native == std::endian::little) {
+      copyHashed(first, reinterpret_cast<std::uint8_t*>(area.get()), slots);
+    } else {
+      first.add(slots);
+      for (std::size_t i = 0; i < count; ++i) area[i] = getLittle(slots.data() + i * kSlotSize, 8);
+    }
+  };
+  const auto hashSecond = [&] {
+    second.add(cache.pairBits);
+    second.add(cache.headBits);
+    second.add(cache.entries);
+    if (poolCopied) {
+      copyHashed(second, poolRoom.data(), pool);
+    } else {
+      second.add(pool);
+    }
+  };
+  const bool sideBySide = bytes.size() >= kPartsSideBySideFrom;
+  text::runSideBySide(2, sideBySide ? 2 : 1, [&](std::size_t part) { part == 0 ? hashFirst() : hashSecond(); });
+  if (poolCopied) pool = poolRoom.first(pool.size());
+  cache.pool = std::string_view(reinterpret_cast<const char*>(pool.data()), pool.size());
+  if (getLittle(header + bytes.size() - 8, 8) != bothParts(first, second)) return std::nullopt;
   if (inPlace) {
     cache.index = DictionaryIndex::overSlots({reinterpret_cast<const std::uint64_t*>(slots.data()), count}, shape);
   } else {

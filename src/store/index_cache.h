@@ -18,7 +18,8 @@
 //   with the store's state: the heads' two bitmaps (u64 words), the
 //     entries 0 to the newest indexed, 8 bytes each (u32 base, u32
 //     reading: their offsets in the pool), the pool's bytes
-//   u64 the hash of every byte before it
+//   u64 the hash of two hashes, each of the bytes of its part: the header
+//     and the slots, and the rest before it (hashed side by side)
 // The store's state is kept when the dictionary fit the store whole;
 // otherwise the index alone is, and the lines are read again.
 #pragma once
@@ -38,7 +39,7 @@
 
 namespace kanaro::store {
 
-inline constexpr std::string_view kIndexCacheMagic{"kanaro-index\x00\x03\r\n", 16};
+inline constexpr std::string_view kIndexCacheMagic{"kanaro-index\x00\x04\r\n", 16};
 
 // A 64-bit hash of bytes given in one or more parts; the parts' bounds do
 // not change it. Quick rather than secure: it tells a changed or damaged
@@ -78,6 +79,11 @@ struct IndexCacheKey {
   bool operator==(const IndexCacheKey&) const = default;
 };
 IndexCacheKey indexCacheKey(std::string_view dictionaryText);
+
+// The hash a cache of `bytes` ends with: of its bytes but the last eight,
+// in the two parts the layout names, the first ending where the header's
+// slot count says (or with the bytes, when they end before).
+std::uint64_t indexCacheHash(std::string_view bytes);
 
 // The key of the text a cache says it was made from, as its header gives
 // it; nothing when `bytes` begin with no header of this format. Only

@@ -72,9 +72,7 @@ void expectSameIndex(const DictionaryIndex& a, const DictionaryIndex& b, const c
 // its bytes were changed, so that the reader's checks of the parts
 // themselves are reached.
 void rehash(std::string& cache) {
-  ContentHash hash;
-  hash.add(std::string_view(cache).substr(0, cache.size() - 8));
-  const std::uint64_t value = hash.value();
+  const std::uint64_t value = indexCacheHash(cache);
   for (std::size_t i = 0; i < 8; ++i) cache[cache.size() - 8 + i] = static_cast<char>(value >> (8 * i));
 }
 
@@ -143,6 +141,9 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
   for (const LoadCase& c : kLoadCases) {
     const IndexCacheKey key = indexCacheKey(c.file);
     const std::string cache = cacheOf(*loaded(c.file), key);
+    std::string rehashed = cache;
+    rehash(rehashed);
+    EXPECT_EQ(rehashed, cache) << c.name << ": the hash a cache ends with";
 
     // The slots copied into an area of the source given, which gets it
     // back when the index goes, or read where they lie in the cache's
