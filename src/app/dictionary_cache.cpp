@@ -80,11 +80,12 @@ DictionaryCacheState loadDictionaryWithCache(platform::Platform& platform, const
   std::optional<store::DictionaryCache>& cache = read.cache;
   // The cached index, restored or offered below, may read its slots there.
   if (cache && place == store::SlotsPlace::inPlace) state.held = std::move(read.held);
-  read.held.reset();
   if (cache && store::restoreDictionary(store, *cache)) {
     state.offered = true;
     return state;
   }
+  // Nothing else is read from the cache's bytes.
+  read.held.reset();
   if (fileKey) {
     bytes = store::readDictionaryBytes(store, file, utf8);
     // What is kept for the next run names the text that was read.
