@@ -256,8 +256,10 @@ std::optional<Pos> aozoraRubyWithin(Converter& cv, Pos p, Pos end) {
   if (!goesOn) {
     // A match of whole run characters only, as most are, holds none: a
     // run's ruby begins after a character that is not of the run, and ｜ is
-    // none. The walk is left where it would have ended.
+    // none. The walk is left where it would have ended. A match within the
+    // run of kanji that the scan found to be no base is one without a look.
     Pos x = p;
+    if (state.insidePlainRun(p) && end <= state.plainRunEnd && (end - p) % 2 == 0) x = end;
     while (x < end && isRunChar(text, x)) x += 2;
     if (x == end) {
       state.walkFrom = p;
