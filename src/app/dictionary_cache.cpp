@@ -36,16 +36,21 @@ HeldCache readHeldCache(platform::Platform& platform, const std::string& path,
 
 // The key of `file` (see dictionaryFileKey), worked out on a thread of its
 // own while `meanwhile` runs on this one; on this one first when no thread
-// can be started.
+// can be started. What `meanwhile` throws is thrown once the thread ends.
 template <class Meanwhile>
 std::optional<store::IndexCacheKey> fileKeyBeside(std::FILE* file, Meanwhile&& meanwhile) {
   std::optional<store::IndexCacheKey> key;
   std::thread hashing;
   try {
-    hashing = std::thread([&] { key = store::dictionaryFileKey(file); });
+    hashing = std::thread([&]() noexcept { key = store::dictionaryFileKey(file); });
   } catch (const std::system_error&) { key = store::dictionaryFileKey(file); }
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{hashing};
   meanwhile();
-  if (hashing.joinable()) hashing.join();
   return key;
 }
 

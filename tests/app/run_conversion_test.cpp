@@ -50,7 +50,8 @@ class RecordingPlatform : public platform::Platform {
   bool handOffStarts = true;
   std::vector<std::string> locksRefused;  // these paths' locks are never had
   ListFailure listFailure = ListFailure::kNone;
-  std::string outOfMemoryAt;  // "clipboardText" or "list": that step finds no memory
+  // "clipboardText", "list" or "holdDictionaryCache": that step finds no memory
+  std::string outOfMemoryAt;
 
   std::vector<std::string> events;
   std::string handedOffBytes;  // the output file as the hand-off found it
@@ -73,6 +74,10 @@ class RecordingPlatform : public platform::Platform {
   std::vector<std::pair<std::size_t, std::size_t>> partsReleased;
   std::mutex partsMutex;
   void releaseClipboardText() override { events.push_back("releaseClipboardText"); }
+  std::unique_ptr<platform::HeldFile> holdDictionaryCache(const std::string& path) override {
+    if (outOfMemoryAt == "holdDictionaryCache") throw std::bad_alloc();
+    return platform::Platform::holdDictionaryCache(path);
+  }
   void releaseClipboardTextPart(std::span<const std::uint8_t> part) override {
     const auto* start = reinterpret_cast<const std::uint8_t*>(clipboard->data());
     const bool inside = part.data() >= start && part.data() + part.size() <= start + clipboard->size();
@@ -750,6 +755,15 @@ TEST_F(RunConversion, OutOfMemoryEndsTheRunWithItsMessage) {
                                       "closeOutput", "replace list.txt", "discard list.txt", "unlock list.txt",
                                       "closeClipboard after list", message(messages::kOutOfMemory)}));
   EXPECT_EQ(readFile("list.txt"), "old");
+
+  // Out of memory while the dictionary's file is hashed beside it: the
+  // hashing ends, the lock goes and the clipboard is closed.
+  writeFile("dic.txt", sj("漢字 かんじ\n"));
+  platform.events.clear();
+  platform.outOfMemoryAt = "holdDictionaryCache";
+  EXPECT_EQ(run({"-D", "-Idic.txt"}), kEndedEarly);
+  EXPECT_TRUE(std::find(platform.events.begin(), platform.events.end(), "unlock dic.txt") != platform.events.end());
+  EXPECT_EQ(platform.events.back(), message(messages::kOutOfMemory));
 }
 
 TEST_F(RunConversion, ConverterAppRunsThenShowsTheCompletionDialog) {
