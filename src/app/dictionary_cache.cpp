@@ -15,13 +15,16 @@ namespace kanaro::app {
 
 namespace {
 
-// Reads the cache held for `path` as made from `key` (from the key its own
-// header names when `key` is null), its pool's bytes into `poolRoom`.
+// A cache as the platform holds it, the key it was read as made from, and
+// what was read from it.
 struct HeldCache {
   std::unique_ptr<platform::HeldFile> held;
   std::optional<store::IndexCacheKey> madeFrom;
   std::optional<store::DictionaryCache> cache;
 };
+
+// Reads the cache held for `path` as made from `key` (from the key its own
+// header names when `key` is null), its pool's bytes into `poolRoom`.
 HeldCache readHeldCache(platform::Platform& platform, const std::string& path,
                         const std::optional<store::IndexCacheKey>& key, store::AreaSource* areas,
                         std::span<std::uint8_t> poolRoom, store::SlotsPlace place) {
