@@ -206,6 +206,21 @@ TEST(DictionaryCache, ReadBackIsWhatTheLoadLeaves) {
   }
 }
 
+// The key a cache names is read from its header alone, before the rest is
+// checked; bytes with no header of this format name none.
+TEST(DictionaryCache, MadeFromIsTheKeyItsHeaderNames) {
+  const std::string file = generatedDictionary(7, 30);
+  const IndexCacheKey key = indexCacheKey(file);
+  const std::string cache = cacheOf(*loaded(file), key);
+  EXPECT_EQ(indexCacheMadeFrom(cache), key);
+  EXPECT_EQ(indexCacheMadeFrom(cache.substr(0, cache.size() - 9)), key) << "cut short: the header is whole";
+  std::string earlier = cache;
+  earlier[kIndexCacheMagic.size() - 3] = '\x03';
+  EXPECT_EQ(indexCacheMadeFrom(earlier), std::nullopt) << "an earlier version";
+  EXPECT_EQ(indexCacheMadeFrom(cache.substr(0, kIndexCacheMagic.size() + 16)), std::nullopt) << "no whole header";
+  EXPECT_EQ(indexCacheMadeFrom(""), std::nullopt);
+}
+
 // Slots that do not lie on an 8-byte boundary in the cache's bytes are
 // copied out, even where they were asked for in place.
 TEST(DictionaryCache, SlotsOffTheirBoundaryAreCopied) {
@@ -388,6 +403,11 @@ TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
   ASSERT_NE(taken, nullptr);
   expectSameIndex(*taken, built, "as built");
   for (const std::string_view base : bases) EXPECT_EQ(taken->newestWith(base), built.newestWith(base)) << base;
+  // Slots left where they lie are the same index, read there.
+  const auto over = DictionaryIndex::overSlots(good, shape);
+  ASSERT_NE(over, nullptr);
+  expectSameIndex(*over, built, "where they lie");
+  EXPECT_EQ(over->slots().data(), good.data());
 
   const struct {
     const char* name;
@@ -410,6 +430,7 @@ TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
     Slots slots(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(c.slots, good.size())));
     EXPECT_FALSE(DictionaryIndex::fits(slots.size(), changed)) << c.name;
     if (!slots.empty()) { EXPECT_EQ(fromSlots(slots, changed), nullptr) << c.name; }
+    EXPECT_EQ(DictionaryIndex::overSlots(slots, changed), nullptr) << c.name << ", where they lie";
   }
 }
 
