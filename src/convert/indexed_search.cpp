@@ -47,8 +47,9 @@ class LengthRule {
 // children of two bytes more; the slot is 0 once that part has ended, and
 // from the start for a part with no nodes below its root. kFixed says
 // whether the dictionary's part has any, so that a walk of the learned
-// part alone is compiled without the other.
-template <bool kFixed>
+// part alone is compiled without the other; kBounded, that the
+// dictionary's slots lie where a file is mapped (see below).
+template <bool kFixed, bool kBounded = false>
 std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubyStore& store, const BaseIndex& learned,
                           const DictionaryIndex& dictionary, std::int32_t floor, const ConverterSettings& settings) {
   namespace slots = store::base_slots;
@@ -88,7 +89,7 @@ std::optional<Match> walk(const text::TextView& text, Pos p, const store::RubySt
   // never comes back to a node, since each has one parent: it ends. Slots
   // read where a cache file is mapped might still change under the walk,
   // so that walk ends at the end of the text in any case.)
-  for (Pos j = 0; (nodeSlot != 0 || fixedSlot != 0) && (!kFixed || at < text.size()); j += 2) {
+  for (Pos j = 0; (nodeSlot != 0 || fixedSlot != 0) && (!kBounded || at < text.size()); j += 2) {
     const std::uint8_t b1 = b;
     ++at;
     b = text.at(at);
@@ -134,7 +135,12 @@ std::optional<Match> findAnnotationIndexed(const text::TextView& text, Pos p, co
   // dictionary part.
   const BaseIndex& learned = store.baseIndex();
   const DictionaryIndex& dictionary = store.dictionaryIndex();
-  if (dictionary.nodeCount() > 1) return walk<true>(text, p, store, learned, dictionary, store.searchFloor(), settings);
+  if (dictionary.nodeCount() > 1) {
+    if (dictionary.slotsElsewhere()) {
+      return walk<true, true>(text, p, store, learned, dictionary, store.searchFloor(), settings);
+    }
+    return walk<true>(text, p, store, learned, dictionary, store.searchFloor(), settings);
+  }
   return walk<false>(text, p, store, learned, dictionary, store.searchFloor(), settings);
 }
 

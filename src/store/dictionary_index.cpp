@@ -67,7 +67,9 @@ std::unique_ptr<DictionaryIndex> DictionaryIndex::fromSlots(std::unique_ptr<std:
 
 std::unique_ptr<DictionaryIndex> DictionaryIndex::overSlots(std::span<const std::uint64_t> slots, const Shape& shape) {
   if (slots.data() == nullptr || !fits(slots.size(), shape)) return nullptr;
-  return std::unique_ptr<DictionaryIndex>(new DictionaryIndex(slots, shape));
+  auto index = std::unique_ptr<DictionaryIndex>(new DictionaryIndex(slots, shape));
+  index->elsewhere_ = true;
+  return index;
 }
 
 }  // namespace kanaro::store

@@ -91,6 +91,9 @@ class DictionaryIndex {
                                                     std::size_t count, const Shape& shape);
   // The slots lie where the caller keeps them, and must outlive the index.
   static std::unique_ptr<DictionaryIndex> overSlots(std::span<const std::uint64_t> slots, const Shape& shape);
+  // True for an index over slots kept elsewhere (overSlots): in a mapped
+  // file, they might change while a walk reads them.
+  bool slotsElsewhere() const { return elsewhere_; }
 
   DictionaryIndex(const DictionaryIndex&) = delete;
   DictionaryIndex& operator=(const DictionaryIndex&) = delete;
@@ -116,6 +119,7 @@ class DictionaryIndex {
   std::uint64_t rootSlot_ = 0;
   std::size_t nodeCount_ = 1;
   std::int32_t newest_ = -1;
+  bool elsewhere_ = false;
 };
 
 }  // namespace kanaro::store

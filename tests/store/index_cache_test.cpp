@@ -408,6 +408,9 @@ TEST(DictionaryIndexFromSlots, TakesOnlyShapesWhoseLookUpsEndWithinTheSlots) {
   ASSERT_NE(over, nullptr);
   expectSameIndex(*over, built, "where they lie");
   EXPECT_EQ(over->slots().data(), good.data());
+  EXPECT_TRUE(over->slotsElsewhere());
+  EXPECT_FALSE(taken->slotsElsewhere());
+  EXPECT_FALSE(built.slotsElsewhere());
 
   const struct {
     const char* name;
