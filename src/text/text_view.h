@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/chars.h"
@@ -65,6 +66,10 @@ class TextView {
   // True when the bytes at i equal `bytes`; compares in order and stops at
   // the first difference.
   bool matches(Pos i, std::string_view bytes) const noexcept {
+    // Within the text, one comparison (a few loads for a literal's length).
+    if (i >= 0 && static_cast<std::size_t>(i) <= size_ && bytes.size() <= size_ - static_cast<std::size_t>(i)) {
+      return std::memcmp(data_ + i, bytes.data(), bytes.size()) == 0;
+    }
     for (std::size_t k = 0; k < bytes.size(); ++k) {
       if (at(i + static_cast<Pos>(k)) != static_cast<std::uint8_t>(bytes[k])) return false;
     }

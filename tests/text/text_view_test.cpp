@@ -56,5 +56,34 @@ TEST(FirstZeroByte, LongTextViewEndsAtItsZeroByte) {
   EXPECT_EQ(TextView(bytes).size(), static_cast<Pos>(zero));
 }
 
+// A text matches bytes as its at() reads them: past either end it reads
+// zero bytes, so bytes that run past the end match only where the rest are
+// zeros. Compared within the text at once and byte by byte at its edges,
+// both must agree.
+TEST(TextViewMatches, ReadsBytesAsAtDoes) {
+  const std::string bytes = "<ruby><rb>";
+  const TextView text(bytes);
+  const struct {
+    Pos at;
+    std::string_view wanted;
+    bool matches;
+  } cases[] = {
+      {0, "<ruby>", true},
+      {0, "<rubx>", false},
+      {6, "<rb>", true},
+      {6, "<rb", true},
+      {9, ">", true},
+      {6, "<rb>x", false},
+      {9, std::string_view(">\0\0", 3), true},
+      {10, std::string_view("\0", 1), true},
+      {10, "", true},
+      {11, "<", false},
+      {-1, std::string_view("\0<", 2), true},
+      {-1, "<", false},
+      {-3, "", true},
+  };
+  for (const auto& c : cases) { EXPECT_EQ(text.matches(c.at, c.wanted), c.matches) << c.at << " " << c.wanted.size(); }
+}
+
 }  // namespace
 }  // namespace kanaro::text
