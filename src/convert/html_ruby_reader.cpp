@@ -194,12 +194,6 @@ bool readsInPlace(const TextView& text, const std::vector<Range>& reading) {
   return std::memchr(text.data() + r.start, '<', static_cast<std::size_t>(r.end - r.start)) == nullptr;
 }
 
-// isTrailByteAt(text, from, at), answered at once in the common case of a
-// reading that ends in a byte that is no lead byte.
-bool quickIsTrailByteAt(const TextView& text, Pos from, Pos at) {
-  return at > from && text::isLeadByte(text.at(at - 1)) && isTrailByteAt(text, from, at);
-}
-
 // The common shapes of an element are read where they stand: "<ruby>", the
 // base bare or in <rb>…</rb>, <rp>…</rp> or none, <rt>reading</rt>, <rp>…</rp>
 // or none, and "</ruby>" in any case, with no other '<' in them. Their parts

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/sjis.h"
 #include "text/text_view.h"
 
 namespace kanaro::convert {
@@ -60,6 +61,12 @@ TagHead tagHeadAt(const TextView& text, Pos lt);
 // boundary, whatever that byte was.)
 // Example: in 漢< (0x8A 0xBF '<') the '<' is not a trail byte; in 0x81 '<' it is.
 bool isTrailByteAt(const TextView& text, Pos from, Pos at);
+
+// isTrailByteAt(text, from, at), answered where it is called in the common
+// case of a byte before `at` that is no lead byte.
+inline bool quickIsTrailByteAt(const TextView& text, Pos from, Pos at) {
+  return at > from && text::isLeadByte(text.at(at - 1)) && isTrailByteAt(text, from, at);
+}
 
 // True when a tag of ruby markup (ruby, rb, rt, rp or rtc, start or end)
 // begins at `lt`.

@@ -97,10 +97,36 @@ void finishRuby(Converter& cv, Notation notation) {
 // end of the text, or not.
 enum class Agreement { whole, cut, differs };
 
+// True when the n bytes at a are those at b; the fixed parts are a few
+// to a few dozen bytes, compared by words rather than by the library's call.
+bool sameBytes(const std::uint8_t* a, const char* b, std::size_t n) {
+  const auto word = [](const void* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  const auto half = [](const void* at) {
+    std::uint32_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+      if (word(a + k) != word(b + k)) return false;
+    }
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != static_cast<std::uint8_t>(b[k])) return false;
+  }
+  return true;
+}
+
 Agreement agreement(const TextView& text, Pos at, std::string_view bytes) {
   const auto length = static_cast<Pos>(bytes.size());
   if (at + length <= text.size()) {
-    return std::memcmp(text.data() + at, bytes.data(), bytes.size()) == 0 ? Agreement::whole : Agreement::differs;
+    return sameBytes(text.data() + at, bytes.data(), bytes.size()) ? Agreement::whole : Agreement::differs;
   }
   for (Pos q = at; q < text.size(); ++q) {
     if (text.data()[q] != static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(q - at)])) return Agreement::differs;
@@ -151,7 +177,7 @@ Step fixedBase(const TextView& text, Pos from) {
   for (Pos q = from;;) {
     const Pos lt = findByte(text, q, '<');
     if (lt >= text.size()) return {Step::cut};
-    if (isTrailByteAt(text, q, lt)) return {Step::differs};
+    if (quickIsTrailByteAt(text, q, lt)) return {Step::differs};
     if (text.matches(lt, "</rb")) return {Step::goesOn, lt};
     if (isRubyTagAt(text, lt)) return {Step::differs};
     q = lt + 1;
@@ -165,7 +191,7 @@ Step fixedReading(const TextView& text, Pos from, bool dropTags) {
   for (Pos q = from;;) {
     const Pos lt = findByte(text, q, '<');
     if (lt >= text.size()) return {Step::cut};
-    if (isTrailByteAt(text, q, lt)) return {Step::differs};
+    if (quickIsTrailByteAt(text, q, lt)) return {Step::differs};
     if (text.matches(lt, "</rt")) return {Step::goesOn, lt};
     if (isRubyTagAt(text, lt)) return {Step::differs};
     q = lt + 1;
@@ -180,16 +206,12 @@ Step fixedReading(const TextView& text, Pos from, bool dropTags) {
 
 }  // namespace
 
-bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
+bool hasFixedHtmlFormPastQuickTest(const Converter& cv, Pos lt) {
   const TextView& text = cv.text;
-  // "<ruby>" with no "<rb>" right after it, the common HTML form, is let
-  // go at once, as the opening's test would.
-  if (lt >= 0 && lt + 10 <= text.size() && text.data()[lt + 5] == '>' &&
-      std::memcmp(text.data() + lt + 5, "><rb>", 5) != 0) {
-    return false;
-  }
   const MarkupSet& markup = markupSetOf(Notation::html);
-  const Step opening = fixedOpening(text, lt);
+  // "<ruby><rb>" whole, the fixed form's own opening, is taken at once.
+  const bool plainOpening = lt >= 0 && lt + 10 <= text.size() && text.matches(lt, "<ruby><rb>");
+  const Step opening = plainOpening ? Step{Step::goesOn, lt + 10} : fixedOpening(text, lt);
   if (opening.outcome != Step::goesOn) return opening.outcome == Step::cut;
   const Step base = fixedBase(text, opening.next);
   if (base.outcome != Step::goesOn) return base.outcome == Step::cut;

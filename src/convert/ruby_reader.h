@@ -4,6 +4,8 @@
 // by html_ruby_reader.h.
 #pragma once
 
+#include <cstring>
+
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -24,6 +26,19 @@ void readParenRuby(Converter& cv);
 // Example: "<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>"
 // has it; "<ruby>漢字<rt>かんじ</rt></ruby>" has not.
 bool hasFixedHtmlForm(const Converter& cv, Pos lt);
+
+// hasFixedHtmlForm for an opening that is not "<ruby>" right before
+// "<rb>"; the common HTML form, "<ruby>" and no "<rb>", is let go here,
+// where the scan calls it, without the call.
+bool hasFixedHtmlFormPastQuickTest(const Converter& cv, Pos lt);
+inline bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
+  const TextView& text = cv.text;
+  if (lt >= 0 && lt + 10 <= text.size() && text.data()[lt + 5] == '>' &&
+      std::memcmp(text.data() + lt + 5, "><rb>", 5) != 0) {
+    return false;
+  }
+  return hasFixedHtmlFormPastQuickTest(cv, lt);
+}
 
 // "<ruby><rb>base</rb><rp>（</rp><rt>reading</rt><rp>）</rp></ruby>".
 // Entered with p on the 'r' after the '<'; the opening, middle and closing

@@ -306,7 +306,9 @@ TEST(HtmlRubyElement, FixedFormTest) {
       // Cut anywhere, the form holds as far as it goes.
       {"<ruby", true},
       {"<ruby cla", true},
+      {"<ruby><rb>", true},
       {"<ruby><rb>漢字</r", true},
+      {"<ruby><rb>漢字</rb><rp>（", true},
       {"<ruby><rb>漢字</rb><rp>（</rp><rt>かん<b", true},
       {"<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></RU", true},
       {"<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></Ru", false},
@@ -315,6 +317,8 @@ TEST(HtmlRubyElement, FixedFormTest) {
       {"<ruby class=\"furi\"><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", false},
       {"<ruby class=\"x\"><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", false},
       {"<rubyx><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", false},
+      {"<RUBY><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", false},
+      {"<Ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", false},
       {"<ruby><RB>字</RB><rp>（</rp><rt>じ</rt><rp>）</rp></ruby>", false},
       {"<ruby><rb>字</rb><rp>(</rp><rt>じ</rt><rp>)</rp></ruby>", false},
       {"<ruby><rb>字</rb><rp>（</rp><rt>じ</rt><rp>）</rp></Ruby>", false},
