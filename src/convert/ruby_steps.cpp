@@ -2,6 +2,7 @@
 
 #include "convert/iteration_marks.h"
 #include "convert/reading_filters.h"
+#include "text/char_ops.h"
 #include "text/sjis.h"
 
 namespace kanaro::convert {
@@ -52,17 +53,19 @@ constexpr ReadingStep kReadingChain[] = {
 
 // The end of the characters from `from` on that the reading chain would
 // write as they stand: two-byte characters outside the symbol row (every
-// mark and parenthesis the chain acts on is in it) while no new forms are
-// asked for, and one-byte characters other than '<'. A lead byte that ends
-// the text is left to the chain.
+// mark and parenthesis the chain acts on is in it) that have no new form
+// when new forms are asked for, and one-byte characters other than '<'. A
+// lead byte that ends the text is left to the chain.
 Pos unchangedReadingEnd(const Converter& cv, Pos from) {
   const std::uint8_t* data = cv.text.data();
   const Pos size = cv.text.size();
+  const bool newForms = cv.settings.modernizeCharacters != 0;
   Pos q = from;
   while (q < size) {
     const std::uint8_t c = data[q];
     if (text::isLeadByte(c)) {
       if (c == text::kSymbolLead || q + 1 >= size) break;
+      if (newForms && text::hasNewForm(cv.text, q)) break;
       q += 2;
     } else if (c == '<') {
       break;
@@ -86,7 +89,7 @@ End captureReading(Converter& cv, ReadingForm form) {
   const bool write = s.replaceByReading || s.htmlRuby;
   // Judging every character, the reference scan also puts every character
   // of a reading through the chain.
-  const bool copiesRuns = write && !s.modernizeCharacters && cv.stopSearch != StopSearch::byCharacter;
+  const bool copiesRuns = write && cv.stopSearch != StopSearch::byCharacter;
   const Pos readingStart = cv.p;
   for (;;) {
     if (copiesRuns) writeUnchanged(cv, unchangedReadingEnd(cv, cv.p));

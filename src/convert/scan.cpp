@@ -228,20 +228,32 @@ class ScanPlan {
       }
       stopValues_[stopCount_++] = static_cast<std::uint8_t>(b);
     }
-    // Too many: looked for where characters begin.
+    // Too many: looked for where characters begin. Of the lead bytes but
+    // the symbol row's, one whose characters are told by their trail byte
+    // is looked for with its taken trail bytes; any more, or one that always
+    // stops a run, end the runs too often for the search to pay.
     bool byHeads = false;
-    bool otherLeadStops = false;
+    int otherLeadStops = 0;
+    std::uint8_t pairLead = 0;
     for (int b = 0; b < 256; ++b) {
       byHeads = byHeads || first_[b] == First::byHeads;
-      otherLeadStops = otherLeadStops || (text::isLeadByte(static_cast<std::uint8_t>(b)) && b != text::kSymbolLead &&
-                                          (first_[b] == First::byTrail || first_[b] == First::other));
+      if (!text::isLeadByte(static_cast<std::uint8_t>(b)) || b == text::kSymbolLead) continue;
+      if (first_[b] == First::byTrail && pairLead == 0) {
+        pairLead = static_cast<std::uint8_t>(b);
+      } else if (first_[b] == First::byTrail || first_[b] == First::other) {
+        ++otherLeadStops;
+      }
     }
-    startsServe_ = stopCount_ == 0 && byHeads && !otherLeadStops;
+    startsServe_ = stopCount_ == 0 && byHeads && otherLeadStops == 0;
     if (startsServe_) {
       std::array<bool, 256> stopBytes{};
       for (int b = 0; b < 256; ++b)
         stopBytes[static_cast<std::size_t>(b)] = first_[b] != First::copy1 && first_[b] != First::copy2;
-      stopBytes_ = StopBytes(stopBytes);
+      std::array<bool, 256> pairTrails{};
+      for (int t = 0; t < 256; ++t)
+        pairTrails[static_cast<std::size_t>(t)] =
+            pairLead != 0 && taken_[pairIndex(pairLead, static_cast<std::uint8_t>(t))];
+      stopBytes_ = StopBytes(stopBytes, pairLead, pairTrails);
     }
     const std::span<const std::uint8_t> stops(stopValues_.data(), stopCount_);
     stops_ = StopValues(stops);
@@ -375,10 +387,10 @@ class ScanPlan {
   bool skips() const { return stopCount_ != 0; }
   // True when runEndByStarts serves better than judging every character:
   // where the two-byte characters a run stops at are, but for the symbol
-  // row's, kanji that automatic annotation mostly declines by the heads.
-  // Characters told by their trail byte the loop of copied pairs passes
-  // quicker, and those of a lead byte that always stops a run end the runs
-  // too often for a search to pay.
+  // row's and one lead byte's few, kanji that automatic annotation mostly
+  // declines by the heads. Characters of more lead bytes told by their
+  // trail byte the loop of copied pairs passes quicker, and those of a lead
+  // byte that always stops a run end the runs too often for a search to pay.
   bool startsServe() const { return startsServe_; }
 
   // What runEndByCharacter gives, found by looking only at the bytes that

@@ -43,6 +43,14 @@ CharacterStops fromBits(std::uint64_t leads, std::uint64_t stops) {
   return {begins, begins & stops, ((begins & leads) >> 63) != 0};
 }
 
+// The stops of a block less the pair lead's where the byte after it, in
+// the block, is none of its second bytes: from the bits of the pair lead's
+// bytes and of the bytes that are its second bytes.
+std::uint64_t lessPairLeads(std::uint64_t stops, std::uint64_t pairLeads, std::uint64_t trails) {
+  constexpr std::uint64_t kLastByte = std::uint64_t{1} << 63;
+  return stops & ~(pairLeads & ~(trails >> 1) & ~kLastByte);
+}
+
 // Each kind's search over whole blocks: the masks of the blocks from
 // `from` on, at most `count` of them, while a block ends at `end` at the
 // latest; returns how many it gave. The byte after a block is read for a
@@ -124,66 +132,112 @@ __attribute__((target("avx2"))) std::size_t blocksAvx2(const std::uint8_t* data,
   return n;
 }
 
-__attribute__((target("avx2"))) CharacterStops charactersAvx2(const std::uint8_t* data, const StopBytes& bytes) {
-  const __m256i low =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.lowRows().data())));
-  const __m256i high =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.highRows().data())));
+// The bytes of x in `set`, by the look-up of their rows.
+__attribute__((target("avx2"))) inline __m256i inSetAvx2(__m256i x, __m256i low, __m256i high) {
   // The bit of a byte's row for its high half-byte.
   const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
                                          64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m256i halfByte = _mm256_set1_epi8(0x0F);
+  const __m256i lowHalf = _mm256_and_si256(x, halfByte);
+  const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(x, 4), halfByte);
+  // A byte of 0x80 or more takes its row's high byte: blendv chooses by
+  // the top bit of each byte of x.
+  const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lowHalf), _mm256_shuffle_epi8(high, lowHalf), x);
+  const __m256i bit = _mm256_shuffle_epi8(bitOf, highHalf);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+}
+
+__attribute__((target("avx2"))) __m256i rowsAvx2(const std::array<std::uint8_t, 16>& rows) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data())));
+}
+
+__attribute__((target("avx2"))) CharacterStops charactersAvx2(const std::uint8_t* data, const StopBytes& bytes) {
+  const __m256i low = rowsAvx2(bytes.first().lowRows());
+  const __m256i high = rowsAvx2(bytes.first().highRows());
   const __m256i first = _mm256_set1_epi8(static_cast<char>(0x81));
   const __m256i firstSpan = _mm256_set1_epi8(0x9F - 0x81);
   const __m256i second = _mm256_set1_epi8(static_cast<char>(0xE0));
   std::uint64_t leads = 0;
   std::uint64_t stops = 0;
+  __m256i x[2];
   for (int i = 0; i < 2; ++i) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * i));
-    const __m256i lowHalf = _mm256_and_si256(x, halfByte);
-    const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(x, 4), halfByte);
-    // A byte of 0x80 or more takes its row's high byte: blendv chooses by
-    // the top bit of each byte of x.
-    const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lowHalf), _mm256_shuffle_epi8(high, lowHalf), x);
-    const __m256i bit = _mm256_shuffle_epi8(bitOf, highHalf);
-    const __m256i stop = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+    x[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * i));
+    const __m256i stop = inSetAvx2(x[i], low, high);
     // Lead bytes: 0x81 to 0x9F, and 0xE0 on.
-    const __m256i distance = _mm256_sub_epi8(x, first);
+    const __m256i distance = _mm256_sub_epi8(x[i], first);
     const __m256i lead = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(distance, firstSpan), distance),
-                                         _mm256_cmpeq_epi8(_mm256_max_epu8(x, second), x));
+                                         _mm256_cmpeq_epi8(_mm256_max_epu8(x[i], second), x[i]));
     leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lead))} << (32 * i);
     stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << (32 * i);
+  }
+  if (bytes.pairLead() != 0) {
+    const __m256i pairLead = _mm256_set1_epi8(static_cast<char>(bytes.pairLead()));
+    const __m256i trailLow = rowsAvx2(bytes.trails().lowRows());
+    const __m256i trailHigh = rowsAvx2(bytes.trails().highRows());
+    std::uint64_t pairLeads = 0;
+    std::uint64_t trails = 0;
+    for (int i = 0; i < 2; ++i) {
+      pairLeads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x[i], pairLead)))}
+                   << (32 * i);
+      trails |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(inSetAvx2(x[i], trailLow, trailHigh)))}
+                << (32 * i);
+    }
+    stops = lessPairLeads(stops, pairLeads, trails);
   }
   return fromBits(leads, stops);
 }
 #endif
 
-__attribute__((target("ssse3"))) CharacterStops charactersSsse3(const std::uint8_t* data, const StopBytes& bytes) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.lowRows().data()));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.highRows().data()));
+// The bytes of x in a set, by the look-up of their rows.
+__attribute__((target("ssse3"))) inline __m128i inSetSsse3(__m128i x, __m128i low, __m128i high) {
   const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m128i halfByte = _mm_set1_epi8(0x0F);
   const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i lowHalf = _mm_and_si128(x, halfByte);
+  const __m128i highHalf = _mm_and_si128(_mm_srli_epi16(x, 4), halfByte);
+  // A byte of 0x80 or more takes its row's high byte.
+  const __m128i isHigh = _mm_cmpeq_epi8(_mm_and_si128(x, top), top);
+  const __m128i row = _mm_or_si128(_mm_andnot_si128(isHigh, _mm_shuffle_epi8(low, lowHalf)),
+                                   _mm_and_si128(isHigh, _mm_shuffle_epi8(high, lowHalf)));
+  const __m128i bit = _mm_shuffle_epi8(bitOf, highHalf);
+  return _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
+}
+
+__attribute__((target("ssse3"))) __m128i rowsSsse3(const std::array<std::uint8_t, 16>& rows) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data()));
+}
+
+__attribute__((target("ssse3"))) CharacterStops charactersSsse3(const std::uint8_t* data, const StopBytes& bytes) {
+  const __m128i low = rowsSsse3(bytes.first().lowRows());
+  const __m128i high = rowsSsse3(bytes.first().highRows());
   const __m128i first = _mm_set1_epi8(static_cast<char>(0x81));
   const __m128i firstSpan = _mm_set1_epi8(0x9F - 0x81);
   const __m128i second = _mm_set1_epi8(static_cast<char>(0xE0));
   std::uint64_t leads = 0;
   std::uint64_t stops = 0;
+  __m128i x[4];
   for (int i = 0; i < 4; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
-    const __m128i lowHalf = _mm_and_si128(x, halfByte);
-    const __m128i highHalf = _mm_and_si128(_mm_srli_epi16(x, 4), halfByte);
-    // A byte of 0x80 or more takes its row's high byte.
-    const __m128i isHigh = _mm_cmpeq_epi8(_mm_and_si128(x, top), top);
-    const __m128i row = _mm_or_si128(_mm_andnot_si128(isHigh, _mm_shuffle_epi8(low, lowHalf)),
-                                     _mm_and_si128(isHigh, _mm_shuffle_epi8(high, lowHalf)));
-    const __m128i bit = _mm_shuffle_epi8(bitOf, highHalf);
-    const __m128i stop = _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
-    const __m128i distance = _mm_sub_epi8(x, first);
+    x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
+    const __m128i stop = inSetSsse3(x[i], low, high);
+    const __m128i distance = _mm_sub_epi8(x[i], first);
     const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(distance, firstSpan), distance),
-                                      _mm_cmpeq_epi8(_mm_max_epu8(x, second), x));
+                                      _mm_cmpeq_epi8(_mm_max_epu8(x[i], second), x[i]));
     leads |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead))} << (16 * i);
     stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << (16 * i);
+  }
+  if (bytes.pairLead() != 0) {
+    const __m128i pairLead = _mm_set1_epi8(static_cast<char>(bytes.pairLead()));
+    const __m128i trailLow = rowsSsse3(bytes.trails().lowRows());
+    const __m128i trailHigh = rowsSsse3(bytes.trails().highRows());
+    std::uint64_t pairLeads = 0;
+    std::uint64_t trails = 0;
+    for (int i = 0; i < 4; ++i) {
+      pairLeads |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], pairLead)))}
+                   << (16 * i);
+      trails |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(inSetSsse3(x[i], trailLow, trailHigh)))}
+                << (16 * i);
+    }
+    stops = lessPairLeads(stops, pairLeads, trails);
   }
   return fromBits(leads, stops);
 }
@@ -270,9 +324,9 @@ std::uint64_t stopMask(const std::uint8_t* data, Pos length, const StopValues& v
   return maskByByte(data, length, values, readable);
 }
 
-StopBytes::StopBytes(const std::array<bool, 256>& stops) {
+ByteSet::ByteSet(const std::array<bool, 256>& in) {
   for (int b = 0; b < 256; ++b) {
-    if (!stops[static_cast<std::size_t>(b)]) continue;
+    if (!in[static_cast<std::size_t>(b)]) continue;
     const auto row = static_cast<std::size_t>(b & 15);
     const int bit = b >> 4;
     rows_[row] = static_cast<std::uint16_t>(rows_[row] | 1 << bit);
@@ -311,7 +365,9 @@ CharacterStops characterStopsByByte(const std::uint8_t* data, const StopBytes& b
   CharacterStops found{0, 0, false};
   for (Pos i = 0; i < kStopBlock;) {
     found.begins |= std::uint64_t{1} << i;
-    if (bytes.has(data[i])) found.stops |= std::uint64_t{1} << i;
+    // The pair lead's second byte past the block is not looked at.
+    const bool lastByte = i + 1 == kStopBlock;
+    if (lastByte ? bytes.has(data[i]) : bytes.stopsAt(data[i], data[i + 1])) found.stops |= std::uint64_t{1} << i;
     if (!text::isLeadByte(data[i])) {
       ++i;
       continue;

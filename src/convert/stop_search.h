@@ -66,13 +66,13 @@ inline std::uint64_t stopMask(const std::uint8_t* data, std::ptrdiff_t length, c
 void stopMasks(const std::uint8_t* text, std::ptrdiff_t from, std::ptrdiff_t size, const StopValues& values,
                StopSearch kind, std::uint64_t* masks, std::size_t count);
 
-// Any number of bytes a run may stop at where they begin a character, for
-// the runs whose stops are too many to be looked for as values.
-class StopBytes {
+// A set of byte values, kept for the look-ups by half-bytes that the
+// vector searches make.
+class ByteSet {
  public:
-  StopBytes() = default;
-  // The bytes b with stops[b] set.
-  explicit StopBytes(const std::array<bool, 256>& stops);
+  ByteSet() = default;
+  // The bytes b with in[b] set.
+  explicit ByteSet(const std::array<bool, 256>& in);
   bool has(std::uint8_t b) const { return (rows_[b & 15] >> (b >> 4)) & 1; }
   // Bit h of the 16-bit row of l is set for the byte 16 h + l: the look-up
   // by low half-bytes that the vector searches make, split into the rows'
@@ -86,10 +86,41 @@ class StopBytes {
   std::array<std::uint8_t, 16> high_{};
 };
 
+// Any number of bytes a run may stop at where they begin a character, for
+// the runs whose stops are too many to be looked for as values; one lead
+// byte among them may stop a run only before some second bytes.
+class StopBytes {
+ public:
+  StopBytes() = default;
+  // The bytes b with stops[b] set.
+  explicit StopBytes(const std::array<bool, 256>& stops) : first_(stops) {}
+  // The same, `pairLead` (a lead byte, with stops[pairLead] set) stopping
+  // only before the bytes t with trails[t] set.
+  StopBytes(const std::array<bool, 256>& stops, std::uint8_t pairLead, const std::array<bool, 256>& trails)
+      : first_(stops), trails_(trails), pairLead_(pairLead) {}
+  bool has(std::uint8_t b) const { return first_.has(b); }
+  const ByteSet& first() const { return first_; }
+  // The lead byte whose second byte settles it, 0 (no lead byte) for none.
+  std::uint8_t pairLead() const { return pairLead_; }
+  // The second bytes before which the pair lead stops a run.
+  const ByteSet& trails() const { return trails_; }
+  // True when a character of the bytes b and next stops a run, for a b
+  // that begins one.
+  bool stopsAt(std::uint8_t b, std::uint8_t next) const {
+    return first_.has(b) && (b != pairLead_ || pairLead_ == 0 || trails_.has(next));
+  }
+
+ private:
+  ByteSet first_;
+  ByteSet trails_;
+  std::uint8_t pairLead_ = 0;
+};
+
 // Of a block of kStopBlock bytes whose first byte begins a character, each
 // lead byte with the byte after it making one: bit i of `begins` is set
 // when byte i begins a character, of `stops` when it also is one of the
-// stop bytes. `pastEnd` is set when the block's last byte begins a
+// stop bytes (the pair lead only before one of its second bytes, or as the
+// block's last byte, whose second byte lies past the block). `pastEnd` is set when the block's last byte begins a
 // character of two bytes, whose second is the byte after the block.
 struct CharacterStops {
   std::uint64_t begins;

@@ -42,6 +42,8 @@ std::optional<CharPair> voicedForm(const TextView& text, Pos p) {
 
 std::optional<CharPair> newForm(const TextView& text, Pos p) { return formThrough(text, p, oldForms, newForms); }
 
+bool hasNewForm(const TextView& text, Pos p) { return inTable(text, p, oldForms); }
+
 std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon) {
   if (katakanizeBeforeChoon && text.isPair(p + 2, kChoonLead, kChoonTrail)) return std::nullopt;
   return formThrough(text, p, katakanaTable, hiraganaTable);

@@ -38,6 +38,8 @@ std::optional<CharPair> unvoicedForm(const TextView& text, Pos p);
 std::optional<CharPair> voicedForm(const TextView& text, Pos p);
 // Old character forms to new ones. Example: 對 gives 対, 漢 nothing.
 std::optional<CharPair> newForm(const TextView& text, Pos p);
+// True when newForm gives a form for the character at p.
+bool hasNewForm(const TextView& text, Pos p);
 // Katakana to hiragana; with katakanizeBeforeChoon on, a katakana followed
 // by ー gives nothing. Example: ヰ gives い, ヴ nothing.
 std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon);

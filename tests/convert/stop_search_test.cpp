@@ -128,7 +128,14 @@ TEST(StopSearch, EveryKindFindsTheSameCharactersInABlock) {
     std::array<bool, 256> stops{};
     const int density = static_cast<int>(random() % 4);
     for (auto&& stop : stops) stop = density == 3 || static_cast<int>(random() % 4) < density;
-    const StopBytes bytes(stops);
+    // In half the rounds a lead byte of the alphabet stops only before some
+    // second bytes, or as the block's last byte.
+    const std::uint8_t pairLeads[] = {0x81, 0x82, 0x88, 0x9F, 0xE0, 0xFC};
+    const std::uint8_t pairLead = round % 2 == 0 ? pairLeads[random() % std::size(pairLeads)] : 0;
+    std::array<bool, 256> trails{};
+    for (auto&& trail : trails) trail = random() % 3 == 0;
+    if (pairLead != 0) stops[pairLead] = true;
+    const StopBytes bytes = pairLead != 0 ? StopBytes(stops, pairLead, trails) : StopBytes(stops);
     for (int b = 0; b < 256; ++b)
       ASSERT_EQ(bytes.has(static_cast<std::uint8_t>(b)), stops[static_cast<std::size_t>(b)]);
 
@@ -136,7 +143,8 @@ TEST(StopSearch, EveryKindFindsTheSameCharactersInABlock) {
     CharacterStops expected{0, 0, false};
     for (std::ptrdiff_t i = 0; i < kStopBlock; i += text::isLeadByte(block[i]) ? 2 : 1) {
       expected.begins |= std::uint64_t{1} << i;
-      if (stops[block[i]]) expected.stops |= std::uint64_t{1} << i;
+      const bool settled = pairLead == 0 || block[i] != pairLead || i + 1 == kStopBlock || trails[block[i + 1]];
+      if (stops[block[i]] && settled) expected.stops |= std::uint64_t{1} << i;
       expected.pastEnd = i == kStopBlock - 1 && text::isLeadByte(block[i]);
     }
     const CharacterStops byByte = characterStopsByByte(block.get(), bytes);
@@ -175,6 +183,8 @@ const std::vector<std::vector<std::string>> kOptionSets = {
     {"-D"},
     {"-K"},
     {"-U", "-Y"},
+    {"-W", "-U"},
+    {"-D", "-U"},
     {"-M", "-O"},
     {"-N", "-3"},
     {"-T", "-C", "-F"},
@@ -214,6 +224,11 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
       {"pairs that are not all pairs", sj("<ruby>a<rt>b</rt>c<rt>d</ruby>。<ruby>a<rt>b</rt><b>c</b><rt>d</rt></"
                                           "ruby><ruby>e<rt>f</rt>g<rp>（</rp></ruby>")},
       {"a pair whose reading ends in a lead byte", sj("<ruby>a<rt>b") + "\x82" + sj("</rt>c<rt>d</rt></ruby>")},
+      // Old forms among kana and kanji, in readings, at a block's end and
+      // right before it (ゐ is 0x82 0xEE).
+      {"old forms", sj("<!R>漢（かゐん）ゐゑ舘<ruby>曾<rt>そゑヰ</rt></ruby>かゐ<!R>字（じヱ") + "\x82"},
+      {"an old form across a block's end", std::string(63, 'w') + sj("ゐか") + std::string(62, 'w') + sj("ゐか")},
+      {"kana at a block's end", std::string(63, 'w') + sj("かゐ") + std::string(61, 'w') + sj("ゑ舘")},
   };
   for (const auto& [name, text] : texts) {
     for (const auto& options : kOptionSets) expectSameEveryKind(text, options, name);
