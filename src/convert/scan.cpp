@@ -230,21 +230,21 @@ class ScanPlan {
     }
     // Too many: looked for where characters begin. Of the lead bytes but
     // the symbol row's, one whose characters are told by their trail byte
-    // is looked for with its taken trail bytes; any more, or one that always
-    // stops a run, end the runs too often for the search to pay.
+    // is looked for with its taken trail bytes; with more such lead bytes
+    // the loop of copied pairs passes their characters quicker.
     bool byHeads = false;
-    int otherLeadStops = 0;
+    int moreTrailLeads = 0;
     std::uint8_t pairLead = 0;
     for (int b = 0; b < 256; ++b) {
       byHeads = byHeads || first_[b] == First::byHeads;
       if (!text::isLeadByte(static_cast<std::uint8_t>(b)) || b == text::kSymbolLead) continue;
       if (first_[b] == First::byTrail && pairLead == 0) {
         pairLead = static_cast<std::uint8_t>(b);
-      } else if (first_[b] == First::byTrail || first_[b] == First::other) {
-        ++otherLeadStops;
+      } else if (first_[b] == First::byTrail) {
+        ++moreTrailLeads;
       }
     }
-    startsServe_ = stopCount_ == 0 && byHeads && otherLeadStops == 0;
+    startsServe_ = stopCount_ == 0 && byHeads && moreTrailLeads == 0;
     if (startsServe_) {
       std::array<bool, 256> stopBytes{};
       for (int b = 0; b < 256; ++b)
@@ -387,10 +387,10 @@ class ScanPlan {
   bool skips() const { return stopCount_ != 0; }
   // True when runEndByStarts serves better than judging every character:
   // where the two-byte characters a run stops at are, but for the symbol
-  // row's and one lead byte's few, kanji that automatic annotation mostly
+  // row's, one lead byte's few and those of lead bytes that always stop a
+  // run (katakana under -J), kanji that automatic annotation mostly
   // declines by the heads. Characters of more lead bytes told by their
-  // trail byte the loop of copied pairs passes quicker, and those of a lead
-  // byte that always stops a run end the runs too often for a search to pay.
+  // trail byte the loop of copied pairs passes quicker.
   bool startsServe() const { return startsServe_; }
 
   // What runEndByCharacter gives, found by looking only at the bytes that

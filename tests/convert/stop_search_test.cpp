@@ -177,19 +177,13 @@ void expectSameEveryKind(const std::string& text, const std::vector<std::string>
 }
 
 const std::vector<std::vector<std::string>> kOptionSets = {
-    {},
-    {"-R"},
-    {"-W"},
-    {"-D"},
-    {"-K"},
-    {"-U", "-Y"},
-    {"-W", "-U"},
-    {"-D", "-U"},
-    {"-M", "-O"},
-    {"-N", "-3"},
-    {"-T", "-C", "-F"},
-    {"--"},
-    {"--", "-Y", "-)"},
+    {},           {"-R"},
+    {"-W"},       {"-D"},
+    {"-K"},       {"-U", "-Y"},
+    {"-W", "-U"}, {"-D", "-U"},
+    {"-W", "-J"}, {"-M", "-O"},
+    {"-N", "-3"}, {"-T", "-C", "-F"},
+    {"--"},       {"--", "-Y", "-)"},
 };
 
 TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
@@ -228,6 +222,8 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
       // right before it (ゐ is 0x82 0xEE).
       {"old forms", sj("<!R>漢（かゐん）ゐゑ舘<ruby>曾<rt>そゑヰ</rt></ruby>かゐ<!R>字（じヱ") + "\x82"},
       {"an old form across a block's end", std::string(63, 'w') + sj("ゐか") + std::string(62, 'w') + sj("ゐか")},
+      {"katakana among kanji, one across a block's end",
+       sj("漢字カタカナ本ヴ") + std::string(61, 'w') + sj("カ字") + std::string(62, 'w') + sj("ナ")},
       {"kana at a block's end", std::string(63, 'w') + sj("かゐ") + std::string(61, 'w') + sj("ゑ舘")},
   };
   for (const auto& [name, text] : texts) {
