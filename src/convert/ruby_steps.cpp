@@ -56,16 +56,16 @@ constexpr ReadingStep kReadingChain[] = {
 // mark and parenthesis the chain acts on is in it) that have no new form
 // when new forms are asked for, and one-byte characters other than '<'. A
 // lead byte that ends the text is left to the chain.
-Pos unchangedReadingEnd(const Converter& cv, Pos from) {
+template <bool kNewForms>
+Pos unchangedReadingEndOf(const Converter& cv, Pos from) {
   const std::uint8_t* data = cv.text.data();
   const Pos size = cv.text.size();
-  const bool newForms = cv.settings.modernizeCharacters != 0;
   Pos q = from;
   while (q < size) {
     const std::uint8_t c = data[q];
     if (text::isLeadByte(c)) {
       if (c == text::kSymbolLead || q + 1 >= size) break;
-      if (newForms && text::hasNewForm(cv.text, q)) break;
+      if (kNewForms && text::hasNewForm(cv.text, q)) break;
       q += 2;
     } else if (c == '<') {
       break;
@@ -74,6 +74,11 @@ Pos unchangedReadingEnd(const Converter& cv, Pos from) {
     }
   }
   return q;
+}
+
+Pos unchangedReadingEnd(const Converter& cv, Pos from) {
+  return cv.settings.modernizeCharacters ? unchangedReadingEndOf<true>(cv, from)
+                                         : unchangedReadingEndOf<false>(cv, from);
 }
 
 // Writes and captures the bytes from p up to `end` as they stand.

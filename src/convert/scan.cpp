@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -616,16 +618,21 @@ Pos walkTag(const text::TextView& text, Pos afterLt, Visit visit) {
 }  // namespace
 
 Markup markupAt(const text::TextView& text, Pos afterLt) {
+  // Setting bit 5 makes an ASCII capital small and leaves the small one; of
+  // the bytes that give a small letter so, only its capital does. Four
+  // bytes in the text are judged as one word.
+  if (afterLt >= 0 && afterLt + 4 <= text.size()) {
+    const std::uint8_t* b = text.data() + afterLt;
+    std::uint32_t word;
+    std::memcpy(&word, b, sizeof word);
+    std::uint32_t ruby;
+    std::memcpy(&ruby, "ruby", sizeof ruby);
+    if ((word | 0x20202020u) == ruby) return Markup::htmlRuby;
+    return b[0] == '!' && (b[1] | 0x20) == 'r' && b[2] == '>' ? Markup::parenRuby : Markup::tag;
+  }
   if (text.at(afterLt) == '!' && (text.at(afterLt + 1) == 'R' || text.at(afterLt + 1) == 'r') &&
       text.at(afterLt + 2) == '>') {
     return Markup::parenRuby;
-  }
-  // Setting bit 5 makes an ASCII capital small and leaves the small one; of
-  // the bytes that give a small letter so, only its capital does.
-  if (afterLt >= 0 && afterLt + 4 <= text.size()) {
-    const std::uint8_t* b = text.data() + afterLt;
-    const bool ruby = (b[0] | 0x20) == 'r' && (b[1] | 0x20) == 'u' && (b[2] | 0x20) == 'b' && (b[3] | 0x20) == 'y';
-    return ruby ? Markup::htmlRuby : Markup::tag;
   }
   if (matchesIgnoringCase(text, afterLt, "ruby")) return Markup::htmlRuby;
   return Markup::tag;

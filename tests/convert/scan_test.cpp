@@ -157,9 +157,29 @@ TEST(MarkupAt, RecognisesRubyOpenings) {
     const char* text;
     Markup expected;
   } cases[] = {
-      {"<!R>", Markup::parenRuby},  {"<!r>", Markup::parenRuby},     {"<!R", Markup::tag},        {"<!x>", Markup::tag},
-      {"<ruby>", Markup::htmlRuby}, {"<rubyx a>", Markup::htmlRuby}, {"<ruby", Markup::htmlRuby}, {"<rub", Markup::tag},
-      {"<RUBY>", Markup::htmlRuby}, {"<Ruby ", Markup::htmlRuby},    {"<b>", Markup::tag},
+      {"<!R>", Markup::parenRuby},
+      {"<!r>", Markup::parenRuby},
+      {"<!R", Markup::tag},
+      {"<!x>", Markup::tag},
+      {"<ruby>", Markup::htmlRuby},
+      {"<rubyx a>", Markup::htmlRuby},
+      {"<ruby", Markup::htmlRuby},
+      {"<rub", Markup::tag},
+      {"<RUBY>", Markup::htmlRuby},
+      {"<Ruby ", Markup::htmlRuby},
+      {"<b>", Markup::tag},
+      // With four bytes or more after the '<', judged as one word.
+      {"<!R>a", Markup::parenRuby},
+      {"<!r>ab", Markup::parenRuby},
+      {"<!R)a", Markup::tag},
+      {"<!S>a", Markup::tag},
+      {"<!RR>", Markup::tag},
+      {"<rUbY>", Markup::htmlRuby},
+      {"<rubz>", Markup::tag},
+      {"<ruby", Markup::htmlRuby},
+      {"<rbuy>", Markup::tag},
+      {"<RuBy>", Markup::htmlRuby},
+      {"<rub\x59", Markup::htmlRuby},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(markupAt(text::TextView(std::string_view(c.text)), 1), c.expected) << c.text;
