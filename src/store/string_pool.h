@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "store/areas.h"
+#include "text/short_move.h"
 
 namespace kanaro::store {
 
@@ -53,7 +54,13 @@ class StringPool {
   void captureBytes(const std::uint8_t* data, std::size_t length) {
     const std::size_t room = position_ < kStorage ? kStorage - position_ : 0;
     const std::size_t kept = length < room ? length : room;
-    if (kept != 0 && data != storage_.get() + position_) std::memmove(storage_.get() + position_, data, kept);
+    if (kept != 0 && data != storage_.get() + position_) {
+      if (kept <= text::kShortMove) {
+        text::moveShort(storage_.get() + position_, data, kept);
+      } else {
+        std::memmove(storage_.get() + position_, data, kept);
+      }
+    }
     if (kept < length) dropped_ = true;
     position_ += length;
   }
