@@ -1,7 +1,15 @@
 #include "convert/ruby_steps.h"
 
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/iteration_marks.h"
 #include "convert/reading_filters.h"
+#include "convert/stop_search.h"
 #include "text/char_ops.h"
 #include "text/sjis.h"
 
@@ -51,6 +59,38 @@ constexpr ReadingStep kReadingChain[] = {
     plainCharInReading,
 };
 
+#if defined(__SSE2__)
+// Of 32 bytes whose first begins a character: the bits of the characters
+// that begin with '<' or the symbol row's lead byte, and whether the last
+// byte begins a character of two bytes.
+struct StopHalves {
+  std::uint32_t stops;
+  bool pastEnd;
+};
+
+StopHalves readingStops(const std::uint8_t* data) {
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i symbol = _mm_set1_epi8(static_cast<char>(text::kSymbolLead));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(0x81));
+  const __m128i firstSpan = _mm_set1_epi8(0x9F - 0x81);
+  const __m128i second = _mm_set1_epi8(static_cast<char>(0xE0));
+  std::uint64_t leads = 0;
+  std::uint64_t stops = 0;
+  for (int i = 0; i < 2; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, symbol));
+    // Lead bytes: 0x81 to 0x9F, and 0xE0 on.
+    const __m128i distance = _mm_sub_epi8(x, first);
+    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(distance, firstSpan), distance),
+                                      _mm_cmpeq_epi8(_mm_max_epu8(x, second), x));
+    leads |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead))} << (16 * i);
+    stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << (16 * i);
+  }
+  const std::uint64_t begins = characterStarts(leads) & 0xFFFFFFFFu;
+  return {static_cast<std::uint32_t>(begins & stops), ((begins & leads) >> 31) != 0};
+}
+#endif
+
 // The end of the characters from `from` on that the reading chain would
 // write as they stand: two-byte characters outside the symbol row (every
 // mark and parenthesis the chain acts on is in it) that have no new form
@@ -61,6 +101,20 @@ Pos unchangedReadingEndOf(const Converter& cv, Pos from) {
   const std::uint8_t* data = cv.text.data();
   const Pos size = cv.text.size();
   Pos q = from;
+#if defined(__SSE2__)
+  // 32 bytes at a time while a byte follows them: the first character that
+  // begins with '<' or the symbol row's lead byte, a byte being a second
+  // byte when the run of lead bytes right before it is odd in length. Most
+  // readings end in the first 32 bytes, where the loop below would stop at
+  // a branch the processor cannot foresee.
+  if constexpr (!kNewForms) {
+    while (q + 32 < size) {
+      const StopHalves halves = readingStops(data + q);
+      if (halves.stops != 0) return q + std::countr_zero(halves.stops);
+      q += 32 + (halves.pastEnd ? 1 : 0);
+    }
+  }
+#endif
   while (q < size) {
     const std::uint8_t c = data[q];
     if (text::isLeadByte(c)) {

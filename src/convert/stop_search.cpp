@@ -31,15 +31,9 @@ std::uint64_t maskByByte(const std::uint8_t* data, Pos length, const StopValues&
 }
 
 // The characters of a block whose first byte begins one, from the bits of
-// its lead bytes and of its stop bytes. A byte is a second byte when the
-// run of lead bytes right before it is odd in length: subtracting the
-// runs from their bits shifted up, with every odd bit set, leaves the
-// bits that follow an odd run, a run that starts on an odd bit being
-// turned the other way by the set bits.
+// its lead bytes and of its stop bytes.
 CharacterStops fromBits(std::uint64_t leads, std::uint64_t stops) {
-  constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
-  const std::uint64_t seconds = ((((leads << 1) | kOddBits) - leads) ^ kOddBits) ^ leads;
-  const std::uint64_t begins = ~seconds;
+  const std::uint64_t begins = characterStarts(leads);
   return {begins, begins & stops, ((begins & leads) >> 63) != 0};
 }
 

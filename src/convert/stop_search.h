@@ -116,6 +116,18 @@ class StopBytes {
   std::uint8_t pairLead_ = 0;
 };
 
+// Of bytes whose first begins a character, with bit i of `leads` set when
+// byte i is a lead byte: bit i is set when byte i begins a character. A
+// byte is a second byte when the run of lead bytes right before it is odd
+// in length: subtracting the runs from their bits shifted up, with every
+// odd bit set, leaves the bits that follow an odd run, a run that starts on
+// an odd bit being turned the other way by the set bits.
+inline std::uint64_t characterStarts(std::uint64_t leads) {
+  constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+  const std::uint64_t seconds = ((((leads << 1) | kOddBits) - leads) ^ kOddBits) ^ leads;
+  return ~seconds;
+}
+
 // Of a block of kStopBlock bytes whose first byte begins a character, each
 // lead byte with the byte after it making one: bit i of `begins` is set
 // when byte i begins a character, of `stops` when it also is one of the

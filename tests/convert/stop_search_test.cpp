@@ -211,6 +211,15 @@ TEST(StopSearch, RunsEndWhereJudgingEveryCharacterEndsThem) {
        sj("<!R>各（おの／＼）<!R>時（とき々）<!R>人（ab・ひと<b>c</b>ゝ）") +
            sj("<ruby><rb>本</rb><rp>（</rp><rt>ほ<i>ん</i>（ま）ヽ</rt><rp>）</rp></ruby><!R>漢（かん")},
       {"a reading that ends in a lead byte", sj("<!R>漢（かんじ") + "\x82"},
+      // Readings of 32 bytes and more, searched 32 bytes at a time: メ's
+      // second byte is the symbol row's lead byte, and with X after it
+      // would make 々; ぁ's is a lead byte too, across the 32nd byte; a
+      // tag, a mark and the end further on.
+      {"long readings", sj("<!R>字（ジャジャジャジャジャジャジャジャジャジャジャジャジャジャジャジャジャメXジャメX）") +
+                            sj("<ruby>漢<rt>aぁぁぁぁぁぁぁぁぁぁぁぁぁぁぁぁぁぁぁぁ</rt></ruby>") +
+                            sj("<ruby>漢<rt>aかかかかかかかかかかかかかかかかかかか<b>ん</b></rt></ruby>") +
+                            sj("<ruby>漢<rt>かかかかかかかかかかかかかかかかかかかかかかかかかかか々</rt></ruby>") +
+                            sj("<!R>字（じじじじじじじじじじじじじじじじじじじじじじじじじ")},
       // Elements of base and reading pairs are read without parsing each tag.
       {"an element of pairs",
        sj("<ruby>不<rt>ふつ</rt>束<rt>つか</rt></ruby>ゝ、<ruby>上<rt>か</rt>青<rt>あお</rt>島</ruby>")},
