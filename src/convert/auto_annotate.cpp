@@ -41,17 +41,17 @@ bool mayAutoAnnotateAt(const text::TextView& text, Pos q, const store::BaseHeads
 void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
   // The reading alone, as most runs write it.
-  if (!s.htmlRuby && s.readingPrefix.empty() && s.readingSuffix.empty()) return cv.write(cv.store.reading(entry));
+  if (!s.htmlRuby && s.readingPrefix.empty() && s.readingSuffix.empty()) return cv.writeStored(cv.store.reading(entry));
   cv.write(s.readingPrefix);
   if (s.htmlRuby) {
     const MarkupSet& markup = markupSetOf(cv.currentMarkupSet);
     cv.write(markup.open);
-    cv.write(cv.store.base(entry));
+    cv.writeStored(cv.store.base(entry));
     cv.write(markup.middle);
-    cv.write(cv.store.reading(entry));
+    cv.writeStored(cv.store.reading(entry));
     cv.write(markup.close);
   } else {
-    cv.write(cv.store.reading(entry));
+    cv.writeStored(cv.store.reading(entry));
   }
   cv.write(s.readingSuffix);
 }

@@ -94,6 +94,10 @@ struct Converter {
   std::uint8_t byte(Pos offset = 0) const { return text.at(p + offset); }
   void write(std::uint8_t b) { out.put(b); }
   void write(std::string_view bytes) { out.write(bytes); }
+  // write for a base or reading of the store.
+  void writeStored(std::string_view bytes) {
+    out.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), store::RubyStore::kReadableText);
+  }
   // The text has ended: p goes to the terminating zero byte, where the scan stops.
   void endScan() { p = text.size(); }
 };

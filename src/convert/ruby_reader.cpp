@@ -34,7 +34,8 @@ void captureBaseRun(Converter& cv, bool write) {
       ++q;
     }
   }
-  if (write) cv.out.write(data + cv.p, static_cast<std::size_t>(q - cv.p));
+  if (write)
+    cv.out.write(data + cv.p, static_cast<std::size_t>(q - cv.p), static_cast<std::size_t>(cv.text.size() - cv.p));
   cv.store.captureBytes(data + cv.p, static_cast<std::size_t>(q - cv.p));
   cv.p = q;
 }

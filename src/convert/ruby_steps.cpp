@@ -138,7 +138,7 @@ Pos unchangedReadingEnd(const Converter& cv, Pos from) {
 // Writes and captures the bytes from p up to `end` as they stand.
 void writeUnchanged(Converter& cv, Pos end) {
   const std::uint8_t* data = cv.text.data();
-  cv.out.write(data + cv.p, static_cast<std::size_t>(end - cv.p));
+  cv.out.write(data + cv.p, static_cast<std::size_t>(end - cv.p), static_cast<std::size_t>(cv.text.size() - cv.p));
   cv.store.captureBytes(data + cv.p, static_cast<std::size_t>(end - cv.p));
   cv.p = end;
 }

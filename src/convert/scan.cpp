@@ -543,7 +543,8 @@ bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, Charact
   if (plan.givesBack()) q = plan.givenBack(cv.text, cv.p, q, cv.aozora);
   if (q == cv.p) return false;
   endJudged = q == end && q < size;
-  cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p));
+  cv.out.write(cv.text.data() + cv.p, static_cast<std::size_t>(std::min(q, size) - cv.p),
+               static_cast<std::size_t>(size - cv.p));
   cv.p = q - 1;
   return true;
 }

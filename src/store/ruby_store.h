@@ -54,6 +54,9 @@ class RubyStore {
 
   // Entries 0 to newest().
   const RubyEntry& entry(std::int32_t index) const { return entries_[static_cast<std::size_t>(index)]; }
+  // base and reading give text of the pool, from whose start this many
+  // bytes may be read, past the text's end.
+  static constexpr std::size_t kReadableText = StringPool::kReadPast;
   // The text of an entry; for the one being built, what it holds so far.
   std::string_view base(std::int32_t index) const {
     RubyEntry& e = entries_[static_cast<std::size_t>(index)];

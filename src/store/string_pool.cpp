@@ -5,7 +5,7 @@
 
 namespace kanaro::store {
 
-StringPool::StringPool(AreaSource* areas) : storage_(zeroedArea<std::uint8_t>(kStorage, areas)) {}
+StringPool::StringPool(AreaSource* areas) : storage_(zeroedArea<std::uint8_t>(kStorage + kReadPast, areas)) {}
 
 std::string_view StringPool::stringAt(std::size_t offset) const {
   if (offset >= kStorage) return {};

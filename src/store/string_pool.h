@@ -27,6 +27,10 @@ class StringPool {
   // No entry begins beyond this byte; the 512 bytes behind it are the
   // margin for an entry that begins just below it.
   static constexpr std::size_t kLimit = 7'048'000;
+  // Zero bytes after the storage, never stored to: the first kReadPast
+  // bytes from any place in the storage may be read at once (see
+  // text::Output::write), whatever the string there holds.
+  static constexpr std::size_t kReadPast = 32;
 
   // The storage from `areas`, else from calloc.
   explicit StringPool(AreaSource* areas = nullptr);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/short_move.h"
+
 namespace kanaro::text {
 
 // Where the buffered bytes go.
@@ -84,6 +86,17 @@ class Output {
     writeLong(data, length);
   }
   void write(std::string_view bytes) { write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
+  // write, for bytes after which `readable` bytes from `data` on may be
+  // read: a write of up to kShortMove bytes then moves kShortMove, so that
+  // its length sets no branch the processor must guess.
+  void write(const std::uint8_t* data, std::size_t length, std::size_t readable) {
+    if (length <= kShortMove && readable >= kShortMove && buffer_.size() - used_ >= kShortMove) {
+      std::memcpy(buffer_.data() + used_, data, kShortMove);
+      used_ += length;
+      return;
+    }
+    write(data, length);
+  }
 
   // Hands everything buffered to the sink. False once any write has failed.
   bool flush() {

@@ -9,6 +9,7 @@
 
 #include "convert/scan.h"
 #include "support/conversion.h"
+#include "support/entries.h"
 #include "support/sjis.h"
 
 namespace kanaro::convert {
@@ -355,6 +356,23 @@ TEST(AutoAnnotate, Output) {
       {"W with R off", sj("漢字"), {"-W", "-R"}, sj(html("漢字", "かんじ")), kKanji},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The annotation moves a reading with the bytes after it in one move: a
+// reading that ends at the last byte of the pool's storage is still
+// written whole and nothing past the storage is read (under the sanitizers).
+TEST(AutoAnnotate, ReadingAtTheEndOfThePool) {
+  std::string base;
+  for (int i = 0; i < 255; ++i) base += sj("漢");
+  auto store = std::make_unique<store::RubyStore>();
+  // The base, its zero byte, the reading and its zero byte take the last
+  // 513 bytes.
+  store->pool().setPosition(store::StringPool::kStorage - base.size() - 3);
+  testing::learn(*store, base, "r");
+  ASSERT_EQ(store->newest(), 0);
+  ASSERT_EQ(store->reading(0), "r");
+  const std::string text = sj("「") + base + sj("」");
+  EXPECT_EQ(testing::convertExactly(text, settingsFrom({"-D"}), *store).output, sj("「r」"));
 }
 
 TEST(AutoAnnotate, SeparatorReset) {

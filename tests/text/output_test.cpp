@@ -23,10 +23,19 @@ TEST(Output, WritesOfEveryLengthArriveInOrder) {
       const std::size_t length = random() % 41;
       std::string bytes(length, '\0');
       for (char& b : bytes) b = static_cast<char>(random());
-      if (length == 1 && random() % 2 == 0) {
-        out.put(static_cast<std::uint8_t>(bytes[0]));
-      } else {
-        out.write(bytes);
+      // Some writes say that bytes after theirs may be read: they move more
+      // than they write, which must not show.
+      const std::size_t readable = length + random() % 40;
+      std::string source = bytes + std::string(readable - length, 'x');
+      switch (random() % 3) {
+        case 0:
+          if (length == 1) {
+            out.put(static_cast<std::uint8_t>(bytes[0]));
+            break;
+          }
+          [[fallthrough]];
+        case 1: out.write(bytes); break;
+        case 2: out.write(reinterpret_cast<const std::uint8_t*>(source.data()), length, readable); break;
       }
       expected += bytes;
     }
