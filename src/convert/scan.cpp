@@ -235,7 +235,7 @@ class ScanPlan {
     // is looked for with its taken trail bytes; with more such lead bytes
     // the loop of copied pairs passes their characters quicker.
     bool byHeads = false;
-    int moreTrailLeads = 0;
+    bool anotherTrailLead = false;
     std::uint8_t pairLead = 0;
     for (int b = 0; b < 256; ++b) {
       byHeads = byHeads || first_[b] == First::byHeads;
@@ -243,10 +243,10 @@ class ScanPlan {
       if (first_[b] == First::byTrail && pairLead == 0) {
         pairLead = static_cast<std::uint8_t>(b);
       } else if (first_[b] == First::byTrail) {
-        ++moreTrailLeads;
+        anotherTrailLead = true;
       }
     }
-    startsServe_ = stopCount_ == 0 && byHeads && moreTrailLeads == 0;
+    startsServe_ = stopCount_ == 0 && byHeads && !anotherTrailLead;
     if (startsServe_) {
       std::array<bool, 256> stopBytes{};
       for (int b = 0; b < 256; ++b)

@@ -62,11 +62,9 @@ class Output {
     if (length <= 16 && buffer_.size() - used_ >= 16) {
       std::uint8_t* to = buffer_.data() + used_;
       if (length >= 8) {
-        std::memcpy(to, data, 8);
-        std::memcpy(to + length - 8, data + length - 8, 8);
+        moveHeadAndTail<std::uint64_t>(to, data, length);
       } else if (length >= 4) {
-        std::memcpy(to, data, 4);
-        std::memcpy(to + length - 4, data + length - 4, 4);
+        moveHeadAndTail<std::uint32_t>(to, data, length);
       } else if (length != 0) {
         to[0] = data[0];
         to[length / 2] = data[length / 2];
@@ -77,9 +75,7 @@ class Output {
     }
     // Markup such as an annotation's tags: two moves of 16 bytes.
     if (length <= 32 && buffer_.size() - used_ >= 32) {
-      std::uint8_t* to = buffer_.data() + used_;
-      std::memcpy(to, data, 16);
-      std::memcpy(to + length - 16, data + length - 16, 16);
+      moveHeadAndTail<SixteenBytes>(buffer_.data() + used_, data, length);
       used_ += length;
       return;
     }
