@@ -159,6 +159,12 @@ class ScanPlan {
   // With `heads`, characters that automatic annotation takes are copied
   // where it is sure to decline (mayAutoAnnotate).
   explicit ScanPlan(const ConverterSettings& s, const store::BaseHeads* heads = nullptr) : settings_(s), heads_(heads) {
+    // The lead bytes of the characters writePlainChar may change although
+    // writesUnchanged holds for their lead byte.
+    const std::vector<std::uint8_t> changed = changedChars(s);
+    std::array<bool, 256> changesSome{};
+    for (std::size_t i = 0; i + 1 < changed.size(); i += 2) changesSome[changed[i]] = true;
+    if (const auto before = changedBeforeNext(s)) changesSome[before->lead] = true;
     // Per first byte, the cases of the chain whose options are on, in
     // order, that may take a character of it; '<' (an image tag) goes to
     // every such case. writePlainChar, last, takes every character.
@@ -172,7 +178,13 @@ class ScanPlan {
         stepsByFirst_[b][count++] = step.step;
       }
       stepCountByFirst_[b] = static_cast<std::uint8_t>(count);
-      annotatesAlone_[b] = count == 2 && stepsByFirst_[b][0] == autoAnnotate && stepsByFirst_[b][1] == writePlainChar;
+      if (count == 2 && stepsByFirst_[b][0] == autoAnnotate && stepsByFirst_[b][1] == writePlainChar) {
+        // writePlainChar writes every character of a lead byte it never
+        // changes as it stands.
+        annotatesAlone_[b] = text::isLeadByte(lead) && writesUnchanged(lead, s) && !changesSome[lead]
+                                 ? Alone::unchanged
+                                 : Alone::plainChar;
+      }
     }
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -184,7 +196,6 @@ class ScanPlan {
     }
     // writePlainChar, last, is judged by writesUnchanged above and the
     // characters it lists.
-    const std::vector<std::uint8_t> changed = changedChars(s);
     for (std::size_t i = 0; i + 1 < changed.size(); i += 2) {
       if (first_[changed[i]] == First::other) continue;
       first_[changed[i]] = First::byTrail;
@@ -427,8 +438,10 @@ class ScanPlan {
   // The cases of the chain whose options are on, in order, that may take
   // a character whose first byte is b.
   std::span<const ChainStep> stepsFor(std::uint8_t b) const { return {stepsByFirst_[b].data(), stepCountByFirst_[b]}; }
-  // True when those cases are automatic annotation and writePlainChar alone.
-  bool annotatesAlone(std::uint8_t b) const { return annotatesAlone_[b]; }
+  // Whether those cases are automatic annotation and writePlainChar alone,
+  // and whether writePlainChar then writes the character as it stands.
+  enum class Alone : std::uint8_t { no, plainChar, unchanged };
+  Alone annotatesAlone(std::uint8_t b) const { return annotatesAlone_[b]; }
 
  private:
   // byHeads: a character copied unless automatic annotation, the only case
@@ -493,7 +506,7 @@ class ScanPlan {
   PairBits copiedPairs_;
   std::array<std::array<ChainStep, kChainLength>, 256> stepsByFirst_{};
   std::array<std::uint8_t, 256> stepCountByFirst_{};
-  std::array<bool, 256> annotatesAlone_{};
+  std::array<Alone, 256> annotatesAlone_{};
   std::array<std::uint8_t, kMaxStopValues> stopValues_{};
   std::size_t stopCount_ = 0;
   StopValues stops_;
@@ -516,9 +529,17 @@ enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
   // The kanji that automatic annotation judges are called for directly, so
   // that their calls are not among those through a pointer that the other
   // characters share, which the processor then predicts worse.
-  if (plan.annotatesAlone(b)) {
-    if (!autoAnnotate(cv)) writePlainChar(cv);
-    return;
+  switch (plan.annotatesAlone(b)) {
+    case ScanPlan::Alone::no: break;
+    case ScanPlan::Alone::plainChar:
+      if (!autoAnnotate(cv)) writePlainChar(cv);
+      return;
+    case ScanPlan::Alone::unchanged:
+      if (!autoAnnotate(cv)) {
+        cv.writer.putChar(cv.text, cv.p, false);
+        ++cv.p;
+      }
+      return;
   }
   for (ChainStep step : plan.stepsFor(b)) {
     if (step(cv)) return;
@@ -682,7 +703,7 @@ void scanWith(Converter& cv, const ScanPlan& plan) {
     if (!judged && plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun<kSearch>(cv, plan, stops, characters, judged))
       continue;
     judged = false;
-    checkSeparator(cv, cv.p);
+    if (cv.settings.resetAtSeparator) checkSeparator(cv, cv.p);
     if (c == '<' && !(cv.settings.annotationGate && isImageTag(cv))) {
       markupPosition(cv);
     } else if (c == '<' || text::isLeadByte(c)) {
