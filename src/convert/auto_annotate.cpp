@@ -1,5 +1,10 @@
 #include "convert/auto_annotate.h"
 
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
 #include "convert/aozora_ruby_reader.h"
 #include "convert/markup_set.h"
 #include "text/sjis.h"
@@ -38,10 +43,74 @@ bool mayAutoAnnotateAt(const text::TextView& text, Pos q, const store::BaseHeads
   return heads.mayBeginHead(store::BaseHeads::headOf(b0, b1, b2, b3));
 }
 
+namespace {
+
+// A piece of markup with room to be read kShortMove bytes at a time.
+struct PaddedPiece {
+  std::array<std::uint8_t, text::kShortMove> bytes{};
+  std::size_t size = 0;
+};
+constexpr PaddedPiece padded(std::string_view piece) {
+  PaddedPiece padded;
+  for (std::size_t i = 0; i < piece.size(); ++i) padded.bytes[i] = static_cast<std::uint8_t>(piece[i]);
+  padded.size = piece.size();
+  return padded;
+}
+struct PaddedMarkup {
+  PaddedPiece open, middle, close;
+};
+constexpr PaddedMarkup paddedMarkupOf(Notation notation) {
+  const MarkupSet& markup = markupSetOf(notation);
+  return {padded(markup.open), padded(markup.middle), padded(markup.close)};
+}
+constexpr std::array<PaddedMarkup, 3> kPaddedMarkups = {paddedMarkupOf(Notation::paren), paddedMarkupOf(Notation::html),
+                                                        paddedMarkupOf(Notation::aozora)};
+static_assert([] {
+  for (const MarkupSet& markup : markupSets) {
+    if (markup.open.size() > text::kShortMove || markup.middle.size() > text::kShortMove ||
+        markup.close.size() > text::kShortMove)
+      return false;
+  }
+  return true;
+}());
+
+// Puts `length` bytes from `from`, of which kShortMove may be read, at `to`
+// with one move of kShortMove; gives the end of what was put.
+std::uint8_t* putShort(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  std::memcpy(to, from, text::kShortMove);
+  return to + length;
+}
+
+// writeAnnotation under htmlRuby with no prefix or suffix, as a page with
+// ruby is written, in one piece of the output's buffer: the markup and the
+// stored base and reading are each put with one move. False, having
+// written nothing, when the base or the reading is too long for that or
+// the buffer has no room.
+bool writeWholeRuby(Converter& cv, std::int32_t entry) {
+  const std::string_view base = cv.store.base(entry);
+  const std::string_view reading = cv.store.reading(entry);
+  if (base.size() > text::kShortMove || reading.size() > text::kShortMove) return false;
+  // The pieces put after the last may reach kShortMove bytes past it.
+  std::uint8_t* to = cv.out.spaceFor(6 * text::kShortMove);
+  if (to == nullptr) return false;
+  static_assert(store::RubyStore::kReadableText >= text::kShortMove);
+  const PaddedMarkup& markup = kPaddedMarkups[static_cast<std::size_t>(cv.currentMarkupSet)];
+  to = putShort(to, markup.open.bytes.data(), markup.open.size);
+  to = putShort(to, reinterpret_cast<const std::uint8_t*>(base.data()), base.size());
+  to = putShort(to, markup.middle.bytes.data(), markup.middle.size);
+  to = putShort(to, reinterpret_cast<const std::uint8_t*>(reading.data()), reading.size());
+  to = putShort(to, markup.close.bytes.data(), markup.close.size);
+  cv.out.advanceTo(to);
+  return true;
+}
+
+}  // namespace
+
 void writeAnnotation(Converter& cv, std::int32_t entry) {
   const ConverterSettings& s = cv.settings;
   // The reading alone, as most runs write it.
   if (!s.htmlRuby && s.readingPrefix.empty() && s.readingSuffix.empty()) return cv.writeStored(cv.store.reading(entry));
+  if (s.htmlRuby && s.readingPrefix.empty() && s.readingSuffix.empty() && writeWholeRuby(cv, entry)) return;
   cv.write(s.readingPrefix);
   if (s.htmlRuby) {
     const MarkupSet& markup = markupSetOf(cv.currentMarkupSet);

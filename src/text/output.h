@@ -94,6 +94,15 @@ class Output {
     write(data, length);
   }
 
+  // Where `length` bytes may be written at once, for a writer that puts
+  // several pieces in a row with moves that may pass their ends; nullptr
+  // when the buffer has less room. advanceTo then counts the bytes up to
+  // `end`, which the writer has filled.
+  std::uint8_t* spaceFor(std::size_t length) {
+    return buffer_.size() - used_ >= length ? buffer_.data() + used_ : nullptr;
+  }
+  void advanceTo(const std::uint8_t* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
   // Hands everything buffered to the sink. False once any write has failed.
   bool flush() {
     drain();

@@ -354,8 +354,62 @@ TEST(AutoAnnotate, Output) {
       {"W writes the base, not the span", sj(kanji + "と漢<span>注</span>字"), {"-W"}, sj(kanji + "と" + kanji)},
       {"W with prefix and suffix", sj(kanji + "と漢字"), {"-W", "-S[", "-E]"}, sj("[" + kanji + "]と[" + kanji + "]")},
       {"W with R off", sj("漢字"), {"-W", "-R"}, sj(html("漢字", "かんじ")), kKanji},
+      {"W after a ruby of the plain-text notation",
+       sj("｜本《ほん》と漢字"),
+       {"-W", "-)"},
+       sj("｜本《ほん》と｜漢字《かんじ》"),
+       kKanji},
   };
   for (const Case& c : cases) check(c);
+}
+
+// Bases and readings of 32 bytes and longer, written in markup under W;
+// the markup pieces around them are moved with bytes past their ends.
+TEST(AutoAnnotate, OutputOfLongPairs) {
+  const std::string base32 = "東京都千代田区丸の内一丁目九番地";     // 16 characters
+  const std::string reading32 = "とうきょうとちよだくまるのうちい";  // 16 characters
+  const std::string base34 = base32 + "一";                          // 17 characters
+  const std::string reading34 = reading32 + "ち";                    // 17 characters
+  ASSERT_EQ(sj(base32).size(), 32u);
+  ASSERT_EQ(sj(reading32).size(), 32u);
+  const struct {
+    const char* name;
+    std::string base;
+    std::string reading;
+  } cases[] = {
+      {"32 and 32", base32, reading32},
+      {"34 and 32", base34, reading32},
+      {"32 and 34", base32, reading34},
+      {"34 and 34", base34, reading34},
+      {"two characters and three", "漢字", "かんじ"},
+  };
+  for (const auto& c : cases) {
+    check({c.name,
+           sj("は" + c.base + "を" + c.base),
+           {"-W"},
+           sj("は" + html(c.base, c.reading) + "を" + html(c.base, c.reading)),
+           pairs({{c.base.c_str(), c.reading.c_str()}})});
+    check({c.name,
+           sj(paren("本", "ほん") + c.base),
+           {"-W"},
+           sj(paren("本", "ほん") + paren(c.base, c.reading)),
+           pairs({{c.base.c_str(), c.reading.c_str()}})});
+  }
+}
+
+// Annotations written in markup fill the output's buffer many times: each
+// lands whole wherever the buffer's end falls.
+TEST(AutoAnnotate, OutputPastManyBuffers) {
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 6000; ++i) {
+    // Texts of changing length between the annotations move where each
+    // one falls against the buffer's end.
+    const std::string between(static_cast<std::size_t>(i % 7), 'a');
+    text += "漢字" + between;
+    expected += html("漢字", "かんじ") + between;
+  }
+  check({"many annotations", sj(text), {"-W"}, sj(expected), kKanji});
 }
 
 // The annotation moves a reading with the bytes after it in one move: a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -27,7 +28,7 @@ TEST(Output, WritesOfEveryLengthArriveInOrder) {
       // than they write, which must not show.
       const std::size_t readable = length + random() % 40;
       std::string source = bytes + std::string(readable - length, 'x');
-      switch (random() % 3) {
+      switch (random() % 4) {
         case 0:
           if (length == 1) {
             out.put(static_cast<std::uint8_t>(bytes[0]));
@@ -36,6 +37,16 @@ TEST(Output, WritesOfEveryLengthArriveInOrder) {
           [[fallthrough]];
         case 1: out.write(bytes); break;
         case 2: out.write(reinterpret_cast<const std::uint8_t*>(source.data()), length, readable); break;
+        case 3:
+          // Put in place, with bytes past the end that must not show; a
+          // write as any other where the buffer has no room for them.
+          if (std::uint8_t* to = out.spaceFor(readable)) {
+            std::memcpy(to, source.data(), readable);
+            out.advanceTo(to + length);
+          } else {
+            out.write(bytes);
+          }
+          break;
       }
       expected += bytes;
     }
