@@ -1,5 +1,7 @@
 #include "convert/katakana.h"
 
+#include <array>
+
 namespace kanaro::convert {
 namespace {
 
@@ -9,11 +11,21 @@ constexpr text::Char kLoanwordSmallKana[] = {
     text::kKatakanaSmallO, text::kKatakanaSmallYa, text::kKatakanaSmallYu, text::kKatakanaSmallYo,
 };  // ァ ィ ゥ ェ ォ ャ ュ ョ
 
-bool isLoanwordSmallKana(std::uint8_t b1, std::uint8_t b2) {
+// Their trail bytes, all of them katakana.
+constexpr std::array<bool, 256> kLoanwordSmallTrails = [] {
+  std::array<bool, 256> trails{};
+  for (const text::Char c : kLoanwordSmallKana) trails[c.trail] = true;
+  return trails;
+}();
+static_assert([] {
   for (const text::Char c : kLoanwordSmallKana) {
-    if (c.is(b1, b2)) return true;
+    if (c.lead != text::kKatakanaLead) return false;
   }
-  return false;
+  return true;
+}());
+
+bool isLoanwordSmallKana(std::uint8_t b1, std::uint8_t b2) {
+  return b1 == text::kKatakanaLead && kLoanwordSmallTrails[b2];
 }
 
 }  // namespace

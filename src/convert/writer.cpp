@@ -32,10 +32,6 @@ void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer) {
   putForm(text::newForm(text, p), text, p, capture, writer);
 }
 
-void putHiragana(const TextView& text, Pos p, bool katakanizeBeforeChoon, Writer& writer) {
-  putForm(text::hiraganaForm(text, p, katakanizeBeforeChoon), text, p, false, writer);
-}
-
 void putKatakana(const TextView& text, Pos p, Writer& writer) {
   putForm(text::katakanaForm(text, p), text, p, false, writer);
 }

@@ -53,7 +53,13 @@ void putVoiced(const TextView& text, Pos p, bool capture, Writer& writer);
 void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer);
 // Katakana to hiragana; with `katakanizeBeforeChoon` on, a katakana followed
 // by ー stays. Example: ヰ writes い, ヴ writes ヴ. Writes without capture.
-void putHiragana(const TextView& text, Pos p, bool katakanizeBeforeChoon, Writer& writer);
+inline void putHiragana(const TextView& text, Pos p, bool katakanizeBeforeChoon, Writer& writer) {
+  if (const auto form = text::hiraganaForm(text, p, katakanizeBeforeChoon)) {
+    writer.putPair(form->lead, form->trail, false);
+  } else {
+    writer.putChar(text, p, false);
+  }
+}
 // Hiragana to katakana. Example: い writes イ, ゐ writes ゐ. Writes without capture.
 void putKatakana(const TextView& text, Pos p, Writer& writer);
 

@@ -1,14 +1,14 @@
 #include "text/char_ops.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 
+#include "text/table_data.h"
 #include "text/tables.h"
 
 namespace kanaro::text {
 namespace {
-
-constexpr std::uint8_t kChoonLead = 0x81;  // ー
-constexpr std::uint8_t kChoonTrail = 0x5B;
 
 bool inTable(const TextView& text, Pos p, CharTable table) {
   return lookup(table, text.at(p), text.at(p + 1)).has_value();
@@ -21,6 +21,28 @@ std::optional<CharPair> formThrough(const TextView& text, Pos p, CharTable from,
   if (const auto index = lookup(from, text.at(p), text.at(p + 1))) return partnerOf(to, *index);
   return std::nullopt;
 }
+
+// The katakana and hiragana tables pair one lead byte's characters with
+// another's: a katakana's hiragana is found by its trail byte alone, in a
+// directory of 256 made from the tables (0 where none is; the first entry
+// of a trail byte wins, as lookup has it).
+constexpr std::uint8_t kKatakanaTableLead = table_data::kKatakana[0];
+constexpr std::uint8_t kHiraganaTableLead = table_data::kHiragana[0];
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(table_data::kKatakana); i += 2) {
+    if (table_data::kKatakana[i] != kKatakanaTableLead || table_data::kHiragana[i] != kHiraganaTableLead) return false;
+    if (table_data::kHiragana[i + 1] == 0) return false;
+  }
+  return true;
+}());
+constexpr std::array<std::uint8_t, 256> kHiraganaTrailsMade = [] {
+  std::array<std::uint8_t, 256> trails{};
+  for (std::size_t i = 0; i < std::size(table_data::kKatakana); i += 2) {
+    std::uint8_t& trail = trails[table_data::kKatakana[i + 1]];
+    if (trail == 0) trail = table_data::kHiragana[i + 1];
+  }
+  return trails;
+}();
 
 }  // namespace
 
@@ -44,10 +66,8 @@ std::optional<CharPair> newForm(const TextView& text, Pos p) { return formThroug
 
 bool hasNewForm(const TextView& text, Pos p) { return inTable(text, p, oldForms); }
 
-std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon) {
-  if (katakanizeBeforeChoon && text.isPair(p + 2, kChoonLead, kChoonTrail)) return std::nullopt;
-  return formThrough(text, p, katakanaTable, hiraganaTable);
-}
+static_assert(kKatakanaTableLead == kKatakanaLead && kHiraganaTableLead == kHiraganaLead);
+const std::array<std::uint8_t, 256> hiraganaTrails = kHiraganaTrailsMade;
 
 std::optional<CharPair> katakanaForm(const TextView& text, Pos p) {
   return formThrough(text, p, hiraganaTable, katakanaTable);

@@ -3,12 +3,14 @@
 // position p in a text and reads the bytes it names there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "text/chars.h"
 #include "text/text_view.h"
 
 namespace kanaro::text {
@@ -40,9 +42,19 @@ std::optional<CharPair> voicedForm(const TextView& text, Pos p);
 std::optional<CharPair> newForm(const TextView& text, Pos p);
 // True when newForm gives a form for the character at p.
 bool hasNewForm(const TextView& text, Pos p);
+// The trail byte of the hiragana of each katakana, by its trail byte (the
+// lead bytes are kKatakanaLead and kHiraganaLead); 0 where none is.
+extern const std::array<std::uint8_t, 256> hiraganaTrails;
 // Katakana to hiragana; with katakanizeBeforeChoon on, a katakana followed
 // by ー gives nothing. Example: ヰ gives い, ヴ nothing.
-std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon);
+inline std::optional<CharPair> hiraganaForm(const TextView& text, Pos p, bool katakanizeBeforeChoon) {
+  if (katakanizeBeforeChoon && text.isPair(p + 2, kChoon)) return std::nullopt;
+  // A trail byte of zero (the text ends after the lead byte) has none.
+  if (text.at(p) != kKatakanaLead) return std::nullopt;
+  const std::uint8_t trail = hiraganaTrails[text.at(p + 1)];
+  if (trail == 0) return std::nullopt;
+  return CharPair{kHiraganaLead, trail};
+}
 // Hiragana to katakana. Example: い gives イ, ゐ nothing.
 std::optional<CharPair> katakanaForm(const TextView& text, Pos p);
 

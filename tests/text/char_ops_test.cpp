@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/sjis.h"
+#include "text/tables.h"
 
 namespace kanaro::text {
 namespace {
@@ -165,6 +166,22 @@ TEST(HiraganaForm, ConvertsKatakanaInTheTable) {
     const TextView text(bytes);
     EXPECT_EQ(utf8(becomes(hiraganaForm(text, 0, c.keepBeforeChoon), bytes)), c.expected)
         << c.text << " rule " << c.keepBeforeChoon;
+  }
+}
+
+// hiraganaForm finds a katakana's hiragana by its trail byte; every pair
+// of bytes gives what the tables' own lookup gives.
+TEST(HiraganaForm, AgreesWithTheTablesForEveryPair) {
+  for (int lead = 1; lead < 256; ++lead) {
+    for (int trail = 1; trail < 256; ++trail) {
+      const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+      const auto index = lookup(katakanaTable, static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+      const auto form = hiraganaForm(TextView(bytes), 0, false);
+      ASSERT_EQ(form.has_value(), index.has_value()) << lead << " " << trail;
+      if (!form) continue;
+      EXPECT_EQ(form->lead, hiraganaTable[2 * *index]) << lead << " " << trail;
+      EXPECT_EQ(form->trail, hiraganaTable[2 * *index + 1]) << lead << " " << trail;
+    }
   }
 }
 
