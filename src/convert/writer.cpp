@@ -28,10 +28,6 @@ void putVoiced(const TextView& text, Pos p, bool capture, Writer& writer) {
   putForm(text::voicedForm(text, p), text, p, capture, writer);
 }
 
-void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer) {
-  putForm(text::newForm(text, p), text, p, capture, writer);
-}
-
 void putKatakana(const TextView& text, Pos p, Writer& writer) {
   putForm(text::katakanaForm(text, p), text, p, false, writer);
 }

@@ -50,7 +50,13 @@ void putUnvoiced(const TextView& text, Pos p, bool unvoice, bool capture, Writer
 // Example: は writes ば; ば and う are written unchanged.
 void putVoiced(const TextView& text, Pos p, bool capture, Writer& writer);
 // Old character forms to new ones. Example: 對 writes 対, 漢 writes 漢.
-void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer);
+inline void putNewForm(const TextView& text, Pos p, bool capture, Writer& writer) {
+  if (const auto form = text::newForm(text, p)) {
+    writer.putPair(form->lead, form->trail, capture);
+  } else {
+    writer.putChar(text, p, capture);
+  }
+}
 // Katakana to hiragana; with `katakanizeBeforeChoon` on, a katakana followed
 // by ー stays. Example: ヰ writes い, ヴ writes ヴ. Writes without capture.
 inline void putHiragana(const TextView& text, Pos p, bool katakanizeBeforeChoon, Writer& writer) {

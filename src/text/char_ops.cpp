@@ -62,10 +62,6 @@ std::optional<CharPair> voicedForm(const TextView& text, Pos p) {
   return formThrough(text, p, unvoicedKana, voicedKana);
 }
 
-std::optional<CharPair> newForm(const TextView& text, Pos p) { return formThrough(text, p, oldForms, newForms); }
-
-bool hasNewForm(const TextView& text, Pos p) { return inTable(text, p, oldForms); }
-
 static_assert(kKatakanaTableLead == kKatakanaLead && kHiraganaTableLead == kHiraganaLead);
 const std::array<std::uint8_t, 256> hiraganaTrails = kHiraganaTrailsMade;
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "text/chars.h"
+#include "text/tables.h"
 #include "text/text_view.h"
 
 namespace kanaro::text {
@@ -39,9 +40,15 @@ std::optional<CharPair> unvoicedForm(const TextView& text, Pos p);
 // Unvoiced kana to voiced. Example: は gives ば; ば and う give nothing.
 std::optional<CharPair> voicedForm(const TextView& text, Pos p);
 // Old character forms to new ones. Example: 對 gives 対, 漢 nothing.
-std::optional<CharPair> newForm(const TextView& text, Pos p);
+inline std::optional<CharPair> newForm(const TextView& text, Pos p) {
+  const auto index = lookupIn(oldFormsDirectory, text.at(p), text.at(p + 1));
+  if (!index) return std::nullopt;
+  return CharPair{newForms[2 * *index], newForms[2 * *index + 1]};
+}
 // True when newForm gives a form for the character at p.
-bool hasNewForm(const TextView& text, Pos p);
+inline bool hasNewForm(const TextView& text, Pos p) {
+  return lookupIn(oldFormsDirectory, text.at(p), text.at(p + 1)).has_value();
+}
 // The trail byte of the hiragana of each katakana, by its trail byte (the
 // lead bytes are kKatakanaLead and kHiraganaLead); 0 where none is.
 extern const std::array<std::uint8_t, 256> hiraganaTrails;

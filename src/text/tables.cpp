@@ -99,15 +99,12 @@ constinit const CharTable katakanaTable{kKatakana};
 constinit const CharTable hiraganaTable{kHiragana};
 constinit const CharTable oldForms{kOldForms};
 constinit const CharTable newForms{kNewForms};
+constinit const TableDirectory oldFormsDirectory{kOldFormsDirectory.blockOf.data(), kOldFormsDirectory.first.data()};
 
 std::optional<std::size_t> lookup(CharTable table, std::uint8_t b1, std::uint8_t b2) {
   for (const Indexed& own : kIndexed) {
     if (own.entries != table.data() || own.size != table.size()) continue;
-    const std::uint8_t block = own.blockOf[b1];
-    if (block == 0) return std::nullopt;
-    const std::uint16_t first = own.first[(std::size_t{block} - 1) * 256 + b2];
-    if (first == 0) return std::nullopt;
-    return first - 1;
+    return lookupIn({own.blockOf, own.first}, b1, b2);
   }
   // A table of the caller's own: searched.
   for (std::size_t i = 0; i + 1 < table.size(); i += 2) {

@@ -250,5 +250,17 @@ TEST(Lookup, AgreesWithASearchOfTheEntriesForEveryCharacter) {
   }
 }
 
+// The old forms' directory, read where newForm is called, gives what
+// lookup gives in oldForms for every two-byte value.
+TEST(Lookup, OldFormsDirectoryAgreesWithLookup) {
+  for (int b1 = 0; b1 < 256; ++b1) {
+    for (int b2 = 0; b2 < 256; ++b2) {
+      const auto lead = static_cast<std::uint8_t>(b1);
+      const auto trail = static_cast<std::uint8_t>(b2);
+      ASSERT_EQ(lookupIn(oldFormsDirectory, lead, trail), lookup(oldForms, lead, trail)) << std::hex << b1 << " " << b2;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kanaro::text
