@@ -296,19 +296,10 @@ void noteElementRuby(Converter& cv, std::optional<Range> reading) {
   cv.elementRubyReading = reading;
 }
 
-}  // namespace
-
-bool readRubyElement(Converter& cv) {
+// readRubyElement for the elements simpleElementAt does not read: apart,
+// so that the common ones are read without its frame.
+[[gnu::noinline]] bool readOtherElement(Converter& cv, Pos lt) {
   const TextView& text = cv.text;
-  const Pos lt = cv.p - 1;
-  if (const auto simple = simpleElementAt(text, lt)) {
-    const std::string_view base(reinterpret_cast<const char*>(text.data() + simple->base),
-                                static_cast<std::size_t>(simple->baseEnd - simple->base));
-    cv.p = simple->reading;
-    writeElementRuby(cv, lt, base, cv, ReadingForm::html, simple->close);
-    noteElementRuby(cv, Range{simple->reading, simple->readingEnd});
-    return true;
-  }
   Pos close = 0;
   // Judging every character, the reference scan parses every element.
   const std::optional<Pos> pairsClose =
@@ -349,6 +340,22 @@ bool readRubyElement(Converter& cv) {
   writeElementRuby(cv, lt, base, reading, ReadingForm::gathered, close);
   noteElementRuby(cv, std::nullopt);
   return true;
+}
+
+}  // namespace
+
+bool readRubyElement(Converter& cv) {
+  const TextView& text = cv.text;
+  const Pos lt = cv.p - 1;
+  if (const auto simple = simpleElementAt(text, lt)) {
+    const std::string_view base(reinterpret_cast<const char*>(text.data() + simple->base),
+                                static_cast<std::size_t>(simple->baseEnd - simple->base));
+    cv.p = simple->reading;
+    writeElementRuby(cv, lt, base, cv, ReadingForm::html, simple->close);
+    noteElementRuby(cv, Range{simple->reading, simple->readingEnd});
+    return true;
+  }
+  return readOtherElement(cv, lt);
 }
 
 }  // namespace kanaro::convert
