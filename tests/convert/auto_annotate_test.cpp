@@ -429,6 +429,24 @@ TEST(AutoAnnotate, ReadingAtTheEndOfThePool) {
   EXPECT_EQ(testing::convertExactly(text, settingsFrom({"-D"}), *store).output, sj("「r」"));
 }
 
+// Under W the base and the reading are each moved 32 bytes at once: a
+// dictionary's pair in the last bytes of the pool's storage (a learned one
+// begins 512 bytes before its end at the latest) is still written whole,
+// and nothing is read past the pool's spare bytes.
+TEST(AutoAnnotate, MarkupOfAPairAtTheEndOfThePool) {
+  const std::string line = sj("漢字") + "," + "r";
+  auto store = std::make_unique<store::RubyStore>();
+  // The line and its zero byte take the last seven bytes.
+  store->pool().setPosition(store::StringPool::kStorage - line.size() - 1);
+  store->keepDictionaryLine(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 4, 5);
+  store->endDictionary();
+  ASSERT_EQ(store->newest(), 0);
+  ASSERT_EQ(store->base(0), sj("漢字"));
+  ASSERT_EQ(store->reading(0), "r");
+  EXPECT_EQ(testing::convertExactly(sj("は漢字"), settingsFrom({"-W"}), *store).output,
+            sj("は") + sj(html("漢字", "r")));
+}
+
 TEST(AutoAnnotate, SeparatorReset) {
   const std::string kanji = paren("漢字", "かんじ");
   const Case cases[] = {
