@@ -827,6 +827,22 @@ Utf8Text::Converted Utf8Text::toUtf8(std::string_view cp932, char* out, bool fin
         std::memcpy(out + o, &form, sizeof form);
         o += 3;
         i += 2;
+        // Most such characters come in runs: while the next is one too,
+        // two at a time.
+        while (i + 4 <= size) {
+          const std::uint8_t b1 = s[i];
+          const std::uint8_t b2 = s[i + 2];
+          if (b1 < 0x80 || b2 < 0x80 || static_cast<std::uint8_t>(b1 - 0xA1) < 0x3F ||
+              static_cast<std::uint8_t>(b2 - 0xA1) < 0x3F)
+            break;
+          const Form& first = forms[std::size_t{b1} << 8 | s[i + 1]];
+          const Form& second = forms[std::size_t{b2} << 8 | s[i + 3]];
+          if (((first.lengths & 0x0F) != 3) | ((second.lengths & 0x0F) != 3)) break;
+          std::memcpy(out + o, &first, sizeof first);
+          std::memcpy(out + o + 3, &second, sizeof second);
+          o += 6;
+          i += 4;
+        }
         continue;
       }
       if (length == 0) break;
