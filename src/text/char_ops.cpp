@@ -63,7 +63,7 @@ std::optional<CharPair> voicedForm(const TextView& text, Pos p) {
 }
 
 static_assert(kKatakanaTableLead == kKatakanaLead && kHiraganaTableLead == kHiraganaLead);
-const std::array<std::uint8_t, 256> hiraganaTrails = kHiraganaTrailsMade;
+constinit const std::array<std::uint8_t, 256> hiraganaTrails = kHiraganaTrailsMade;
 
 std::optional<CharPair> katakanaForm(const TextView& text, Pos p) {
   return formThrough(text, p, hiraganaTable, katakanaTable);
