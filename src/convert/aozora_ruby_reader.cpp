@@ -201,20 +201,26 @@ bool readAozoraRuby(Converter& cv) {
   // A character of the run of kanji found to be no base declines as its
   // first did.
   if (state.insidePlainRun(cv.p)) return false;
-  if (text.matches(cv.p, kBar)) {
-    FoundRuby ruby;
-    switch (barAt(text, cv.p, state.scan, ruby)) {
-      case BarMeaning::escape:
-        if (cv.settings.htmlRuby) cv.write(kBar);
-        cv.write(kOpen);
-        cv.p += 3;
-        return true;
-      case BarMeaning::ruby: readRuby(cv, ruby); return true;
-      case BarMeaning::text: return false;
+  // ｜, 《《 and 》》 share their lead byte; a kanji, as most characters
+  // here are, has another.
+  static_assert(text::kVerticalLine.lead == text::kOpenDoubleAngle.lead &&
+                text::kVerticalLine.lead == text::kCloseDoubleAngle.lead);
+  if (cv.byte() == text::kVerticalLine.lead) {
+    if (text.matches(cv.p, kBar)) {
+      FoundRuby ruby;
+      switch (barAt(text, cv.p, state.scan, ruby)) {
+        case BarMeaning::escape:
+          if (cv.settings.htmlRuby) cv.write(kBar);
+          cv.write(kOpen);
+          cv.p += 3;
+          return true;
+        case BarMeaning::ruby: readRuby(cv, ruby); return true;
+        case BarMeaning::text: return false;
+      }
     }
+    if (text.matches(cv.p, kEmphasisOpen)) return openEmphasis(cv);
+    if (cv.p == state.emphasisClose && text.matches(cv.p, kEmphasisClose)) return closeEmphasis(cv);
   }
-  if (text.matches(cv.p, kEmphasisOpen)) return openEmphasis(cv);
-  if (cv.p == state.emphasisClose && text.matches(cv.p, kEmphasisClose)) return closeEmphasis(cv);
   if (isRunChar(text, cv.p)) {
     if (const auto ruby = runRubyAt(text, cv.p, state.scan)) {
       readRuby(cv, *ruby);
