@@ -90,8 +90,9 @@ bool writeWholeRuby(Converter& cv, std::int32_t entry) {
   const std::string_view base = cv.store.base(entry);
   const std::string_view reading = cv.store.reading(entry);
   if (base.size() > text::kShortMove || reading.size() > text::kShortMove) return false;
-  // The pieces put after the last may reach kShortMove bytes past it.
-  std::uint8_t* to = cv.out.spaceFor(6 * text::kShortMove);
+  // Each of the five moves begins where the pieces before it end, at most
+  // four times kShortMove on, and moves kShortMove bytes.
+  std::uint8_t* to = cv.out.spaceFor(5 * text::kShortMove);
   if (to == nullptr) return false;
   static_assert(store::RubyStore::kReadableText >= text::kShortMove);
   const PaddedMarkup& markup = kPaddedMarkups[static_cast<std::size_t>(cv.currentMarkupSet)];

@@ -207,6 +207,8 @@ Step fixedReading(const TextView& text, Pos from, bool dropTags) {
 
 }  // namespace
 
+// hasFixedHtmlForm past its inline test, which has let go "<ruby>"
+// followed by anything but "<rb>".
 bool hasFixedHtmlFormPastQuickTest(const Converter& cv, Pos lt) {
   const TextView& text = cv.text;
   const MarkupSet& markup = markupSetOf(Notation::html);

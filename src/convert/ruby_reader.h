@@ -25,11 +25,8 @@ void readParenRuby(Converter& cv);
 // after the opening, give or take the fixed parts.
 // Example: "<ruby><rb>漢字</rb><rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>"
 // has it; "<ruby>漢字<rt>かんじ</rt></ruby>" has not.
-bool hasFixedHtmlForm(const Converter& cv, Pos lt);
-
-// hasFixedHtmlForm for an opening that is not "<ruby>" right before
-// "<rb>"; the common HTML form, "<ruby>" and no "<rb>", is let go here,
-// where the scan calls it, without the call.
+// The common HTML form, "<ruby>" and no "<rb>", is let go here, where the
+// scan calls it, without a call.
 bool hasFixedHtmlFormPastQuickTest(const Converter& cv, Pos lt);
 inline bool hasFixedHtmlForm(const Converter& cv, Pos lt) {
   const TextView& text = cv.text;

@@ -3,10 +3,6 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "convert/iteration_marks.h"
 #include "convert/reading_filters.h"
 #include "convert/stop_search.h"
@@ -71,18 +67,12 @@ struct StopHalves {
 StopHalves readingStops(const std::uint8_t* data) {
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i symbol = _mm_set1_epi8(static_cast<char>(text::kSymbolLead));
-  const __m128i first = _mm_set1_epi8(static_cast<char>(0x81));
-  const __m128i firstSpan = _mm_set1_epi8(0x9F - 0x81);
-  const __m128i second = _mm_set1_epi8(static_cast<char>(0xE0));
   std::uint64_t leads = 0;
   std::uint64_t stops = 0;
   for (int i = 0; i < 2; ++i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
     const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, symbol));
-    // Lead bytes: 0x81 to 0x9F, and 0xE0 on.
-    const __m128i distance = _mm_sub_epi8(x, first);
-    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(distance, firstSpan), distance),
-                                      _mm_cmpeq_epi8(_mm_max_epu8(x, second), x));
+    const __m128i lead = leadBytesSse2(x);
     leads |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead))} << (16 * i);
     stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << (16 * i);
   }

@@ -126,7 +126,7 @@ __attribute__((target("avx2"))) std::size_t blocksAvx2(const std::uint8_t* data,
   return n;
 }
 
-// The bytes of x in `set`, by the look-up of their rows.
+// The bytes of x in the set whose rows are `low` and `high`.
 __attribute__((target("avx2"))) inline __m256i inSetAvx2(__m256i x, __m256i low, __m256i high) {
   // The bit of a byte's row for its high half-byte.
   const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
@@ -182,7 +182,7 @@ __attribute__((target("avx2"))) CharacterStops charactersAvx2(const std::uint8_t
 }
 #endif
 
-// The bytes of x in a set, by the look-up of their rows.
+// The bytes of x in the set whose rows are `low` and `high`.
 __attribute__((target("ssse3"))) inline __m128i inSetSsse3(__m128i x, __m128i low, __m128i high) {
   const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m128i halfByte = _mm_set1_epi8(0x0F);
@@ -204,18 +204,13 @@ __attribute__((target("ssse3"))) __m128i rowsSsse3(const std::array<std::uint8_t
 __attribute__((target("ssse3"))) CharacterStops charactersSsse3(const std::uint8_t* data, const StopBytes& bytes) {
   const __m128i low = rowsSsse3(bytes.first().lowRows());
   const __m128i high = rowsSsse3(bytes.first().highRows());
-  const __m128i first = _mm_set1_epi8(static_cast<char>(0x81));
-  const __m128i firstSpan = _mm_set1_epi8(0x9F - 0x81);
-  const __m128i second = _mm_set1_epi8(static_cast<char>(0xE0));
   std::uint64_t leads = 0;
   std::uint64_t stops = 0;
   __m128i x[4];
   for (int i = 0; i < 4; ++i) {
     x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
     const __m128i stop = inSetSsse3(x[i], low, high);
-    const __m128i distance = _mm_sub_epi8(x[i], first);
-    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(distance, firstSpan), distance),
-                                      _mm_cmpeq_epi8(_mm_max_epu8(x[i], second), x[i]));
+    const __m128i lead = leadBytesSse2(x[i]);
     leads |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead))} << (16 * i);
     stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << (16 * i);
   }

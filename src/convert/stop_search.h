@@ -10,6 +10,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kanaro::convert {
 
 enum class StopSearch : std::uint8_t {
@@ -128,12 +132,25 @@ inline std::uint64_t characterStarts(std::uint64_t leads) {
   return ~seconds;
 }
 
+#if defined(__SSE2__)
+// The lead bytes of x: 0x81 to 0x9F, and 0xE0 on.
+inline __m128i leadBytesSse2(__m128i x) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(0x81));
+  const __m128i firstSpan = _mm_set1_epi8(0x9F - 0x81);
+  const __m128i second = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i distance = _mm_sub_epi8(x, first);
+  return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(distance, firstSpan), distance),
+                      _mm_cmpeq_epi8(_mm_max_epu8(x, second), x));
+}
+#endif
+
 // Of a block of kStopBlock bytes whose first byte begins a character, each
 // lead byte with the byte after it making one: bit i of `begins` is set
 // when byte i begins a character, of `stops` when it also is one of the
 // stop bytes (the pair lead only before one of its second bytes, or as the
-// block's last byte, whose second byte lies past the block). `pastEnd` is set when the block's last byte begins a
-// character of two bytes, whose second is the byte after the block.
+// block's last byte, whose second byte lies past the block). `pastEnd` is
+// set when the block's last byte begins a character of two bytes, whose
+// second is the byte after the block.
 struct CharacterStops {
   std::uint64_t begins;
   std::uint64_t stops;

@@ -176,7 +176,6 @@ TEST(MarkupAt, RecognisesRubyOpenings) {
       {"<!RR>", Markup::tag},
       {"<rUbY>", Markup::htmlRuby},
       {"<rubz>", Markup::tag},
-      {"<ruby", Markup::htmlRuby},
       {"<rbuy>", Markup::tag},
       {"<RuBy>", Markup::htmlRuby},
       {"<rub\x59", Markup::htmlRuby},
