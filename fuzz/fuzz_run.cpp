@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/messages.h"
 #include "app/run_conversion.h"
+#include "convert/converter.h"
+#include "convert/parallel_scan.h"
+#include "convert/scan.h"
 #include "platform/clipboard_formats.h"
 #include "platform/posix/clipboard.h"
 #include "store/dictionary.h"
+#include "store/ruby_store.h"
+#include "text/output.h"
 #include "text/utf8_text.h"
 
 namespace kanaro::fuzz {
@@ -183,6 +190,54 @@ std::vector<std::string> brokenPromises(const FuzzRun& run) {
     broken.emplace_back("a hand-off of an output that is missing or cut off");
   }
   if (run.handOffs > 1) broken.emplace_back("more than one hand-off");
+  return broken;
+}
+
+namespace {
+
+// What a scan of `text` wrote and learned.
+struct Scanned {
+  std::string output;
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+  bool overflowed = false;
+  std::unique_ptr<store::RubyStore> store = std::make_unique<store::RubyStore>();
+};
+
+Scanned scan(const ConverterSettings& settings, text::TextView text, const convert::PartsOfScan* parts) {
+  Scanned scanned;
+  text::StringSink sink;
+  {
+    text::Output out(sink);
+    convert::Converter cv(settings, *scanned.store, text, out);
+    if (!parts || !convert::scanInParts(cv, *parts)) convert::scanText(cv);
+    out.flush();
+  }
+  scanned.output = std::move(sink.bytes);
+  for (std::int32_t i = 0; i <= scanned.store->newest(); ++i) {
+    scanned.pairs.emplace_back(scanned.store->base(i), scanned.store->reading(i));
+  }
+  scanned.overflowed = scanned.store->overflowed();
+  return scanned;
+}
+
+}  // namespace
+
+std::vector<std::string> brokenInParts(const FuzzInput& input) {
+  std::vector<std::string> arguments{"kanaro"};
+  arguments.insert(arguments.end(), input.arguments.begin(), input.arguments.end());
+  ConverterSettings settings;
+  app::parseCommandLine(arguments, settings);
+  const auto bytes = std::make_unique<std::uint8_t[]>(input.text.size() + 1);
+  std::memcpy(bytes.get(), input.text.data(), input.text.size());
+  const text::TextView text(bytes.get(), input.text.size());
+  const convert::PartsOfScan parts{.threads = 3, .leastPart = std::max<text::Pos>(4, text.size() / 6)};
+  const Scanned one = scan(settings, text, nullptr);
+  const Scanned inParts = scan(settings, text, &parts);
+  std::vector<std::string> broken;
+  if (inParts.output != one.output) broken.emplace_back("the text in parts written unlike the one scan");
+  if (inParts.pairs != one.pairs || inParts.overflowed != one.overflowed) {
+    broken.emplace_back("the text in parts learned unlike the one scan");
+  }
   return broken;
 }
 

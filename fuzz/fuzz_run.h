@@ -111,4 +111,9 @@ std::vector<std::string> brokenPromises(const FuzzRun& run);
 // what the reference loops give. Empty when it keeps it.
 std::vector<std::string> brokenRoundTrip(std::string_view bytes);
 
+// Checks that the input's text, scanned in parts of a few bytes with the
+// input's options and no dictionary, gives the output, pairs and overflow
+// of the one scan. Empty when it does.
+std::vector<std::string> brokenInParts(const FuzzInput& input);
+
 }  // namespace kanaro::fuzz

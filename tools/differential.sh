@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A longer differential run than the test suite's: automatic annotation's
-# indexed search against the reference search on random whole runs, every
+# indexed search against the reference search on random whole runs (and the
+# scan in parts against the one scan), every
 # fiftieth case (if it reads a dictionary and searches) on a table filled to
 # its last slots first. CASES cases from
 # SEED, starting at case FIRST, split over JOBS processes (default: one per

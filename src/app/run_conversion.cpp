@@ -11,6 +11,7 @@
 #include "app/messages.h"
 #include "app/replacement_sink.h"
 #include "convert/converter.h"
+#include "convert/parallel_scan.h"
 #include "convert/scan.h"
 #include "store/dictionary.h"
 #include "store/ruby_store.h"
@@ -249,7 +250,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
                                    text::kByteOrderMark.size());
     }
     convert::Converter cv(settings, *store, input, out);
-    convert::scanText(cv);
+    if (!convert::scanInParts(cv)) convert::scanText(cv);
     written = out.flush() && markWritten;
     if (utf8Sink && !utf8Sink->finish()) written = false;
   }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -63,6 +65,8 @@ constexpr ChainCase kCharacterChain[] = {
     {writePlainChar, [](const ConverterSettings&) { return true; }, always<kWritePlainCharChars>},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
+
+}  // namespace
 
 // The bytes a copy run may stop at, found a chunk of the text at a time by
 // the stop search, so that the many short runs of a text with markup
@@ -520,6 +524,8 @@ class ScanPlan {
   text::Char beforeNext_{};
 };
 
+namespace {
+
 // How a copy run finds its end: each character judged, only the bytes
 // of stops_ looked at, or only the characters that begin with a stop byte.
 enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
@@ -548,12 +554,13 @@ enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
 
 // Writes the characters from p on that no rule changes, as they stand, and
 // leaves p on the last byte of the last one. A lead byte that ends the text
-// is written alone. False, having written nothing, when the character at p
+// is written alone. The run ends at `until` if it reaches it. False, having written nothing, when the character at p
 // is changed after all for the character after it, or may begin a base of
 // the plain-text notation. `endJudged` is set when the run ends before a
 // character of the text whose plainLength is 0, as the search found it.
 template <RunSearch kSearch>
-bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, CharacterIndex& characters, bool& endJudged) {
+bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, CharacterIndex& characters, bool& endJudged,
+                  Pos until) {
   const Pos size = cv.text.size();
   endJudged = false;
   Pos q = 0;
@@ -561,6 +568,9 @@ bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, Charact
   if constexpr (kSearch == RunSearch::skipping) q = plan.runEndSkipping(cv.text, cv.p, stops);
   if constexpr (kSearch == RunSearch::byStarts) q = plan.runEndByStarts(cv.text, cv.p, characters);
   const Pos end = q;
+  // A run that goes past where the scan is to stop ends there, as if the
+  // character there stopped it.
+  q = std::min(q, until);
   if (plan.givesBack()) q = plan.givenBack(cv.text, cv.p, q, cv.aozora);
   if (q == cv.p) return false;
   endJudged = q == end && q < size;
@@ -690,17 +700,19 @@ void passTag(Converter& cv) {
 
 namespace {
 
-// The scan, its copy runs ending as kSearch finds their ends.
+// The scan, its copy runs ending as kSearch finds their ends, up to the
+// first position at or after `until`.
 template <RunSearch kSearch>
-void scanWith(Converter& cv, const ScanPlan& plan) {
+void scanWith(Converter& cv, const ScanPlan& plan, Pos until) {
   StopIndex stops(cv.text, cv.stopSearch);
   CharacterIndex characters(cv.text, cv.stopSearch);
   // plainLength is known to be 0 at p: the copy run before it ended there.
   bool judged = false;
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
-    if (c == 0) return;
-    if (!judged && plan.plainLength(cv.text, cv.p) != 0 && copyPlainRun<kSearch>(cv, plan, stops, characters, judged))
+    if (c == 0 || cv.p >= until) return;
+    if (!judged && plan.plainLength(cv.text, cv.p) != 0 &&
+        copyPlainRun<kSearch>(cv, plan, stops, characters, judged, until))
       continue;
     judged = false;
     if (cv.settings.resetAtSeparator) checkSeparator(cv, cv.p);
@@ -714,17 +726,31 @@ void scanWith(Converter& cv, const ScanPlan& plan) {
   }
 }
 
+// The plan of a scan over cv's text with cv's settings. The reference
+// search runs without the heads, so that tests compare the scan that uses
+// them with one that does not.
+std::unique_ptr<const ScanPlan> planFor(const Converter& cv) {
+  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
+  return std::make_unique<const ScanPlan>(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
+}
+
+void scanUntil(Converter& cv, const ScanPlan& plan, Pos until) {
+  if (cv.stopSearch == StopSearch::byCharacter) return scanWith<RunSearch::byCharacter>(cv, plan, until);
+  if (plan.skips()) return scanWith<RunSearch::skipping>(cv, plan, until);
+  if (plan.startsServe() && searchesCharacters(cv.stopSearch)) {
+    return scanWith<RunSearch::byStarts>(cv, plan, until);
+  }
+  scanWith<RunSearch::byCharacter>(cv, plan, until);
+}
+
 }  // namespace
 
-void scanText(Converter& cv) {
-  // The reference search runs without the heads, so that tests compare
-  // the scan that uses them with one that does not.
-  const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
-  const ScanPlan plan(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
-  if (cv.stopSearch == StopSearch::byCharacter) return scanWith<RunSearch::byCharacter>(cv, plan);
-  if (plan.skips()) return scanWith<RunSearch::skipping>(cv, plan);
-  if (plan.startsServe() && searchesCharacters(cv.stopSearch)) return scanWith<RunSearch::byStarts>(cv, plan);
-  scanWith<RunSearch::byCharacter>(cv, plan);
-}
+void scanText(Converter& cv) { scanUntil(cv, *planFor(cv), std::numeric_limits<Pos>::max()); }
+
+PartialScan::PartialScan(Converter& cv) : cv_(cv), plan_(planFor(cv)) {}
+
+PartialScan::~PartialScan() = default;
+
+void PartialScan::runUntil(Pos until) { scanUntil(cv_, *plan_, until); }
 
 }  // namespace kanaro::convert

@@ -2,6 +2,8 @@
 // single bytes and the section separator.
 #pragma once
 
+#include <memory>
+
 #include "convert/converter.h"
 
 namespace kanaro::convert {
@@ -10,6 +12,28 @@ namespace kanaro::convert {
 // terminating zero byte, which is never written.
 // Example: "a\rb" with fixLoneCr on writes "a\r\nb".
 void scanText(Converter& cv);
+
+class ScanPlan;
+
+// The scan of scanText in parts: each call of runUntil goes on from cv's
+// position with cv's state, so that calls with growing limits write what
+// one scanText would. The plan is made from the store as it is when the
+// scan is made, as scanText makes it at its start.
+class PartialScan {
+ public:
+  explicit PartialScan(Converter& cv);
+  PartialScan(const PartialScan&) = delete;
+  PartialScan& operator=(const PartialScan&) = delete;
+  ~PartialScan();
+  // Scans until p is at or after `until` where a position begins, or the
+  // text ends. REQUIRES: a character begins at `until` (a copy run that
+  // passes it is ended there).
+  void runUntil(Pos until);
+
+ private:
+  Converter& cv_;
+  std::unique_ptr<const ScanPlan> plan_;
+};
 
 // With resetAtSeparator on and the text at `at` beginning with the
 // separator (compared up to its first space), the ruby store forgets what it

@@ -103,6 +103,13 @@ class Output {
   }
   void advanceTo(const std::uint8_t* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
+  // Writes `length` bytes after those buffered, handing them to the sink as
+  // they stand rather than copying them into the buffer.
+  void writeThrough(const std::uint8_t* data, std::size_t length) {
+    drain();
+    if (length != 0 && !sink_.write(data, length)) failed_ = true;
+  }
+
   // Hands everything buffered to the sink. False once any write has failed.
   bool flush() {
     drain();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convert/indexed_search.h"
+#include "convert/parallel_scan.h"
 #include "support/conversion.h"
 #include "support/random_case.h"
 #include "support/sjis.h"
@@ -76,17 +77,38 @@ Run runCase(const testing::RandomCase& c, AnnotationSearch search, StopSearch st
   return run;
 }
 
-// Runs the case both ways; false when they differ, after reporting it with
-// `name`, which says how to run it again.
-bool sameBothWays(const testing::RandomCase& c, const std::string& name) {
+// The case scanned in parts where they serve (scanInParts), each part at
+// least a few bytes long; `took` tells whether they did.
+Run runCaseInParts(const testing::RandomCase& c, std::uint64_t index, bool& took) {
+  const ConverterSettings settings = testing::settingsFrom(c.options);
+  auto store = std::make_unique<store::RubyStore>();
+  if (settings.readDictionary) testing::loadDictionaryBytes(*store, testing::dictionaryOf(c));
+  const auto threads = static_cast<unsigned>(2 + index % 4);
+  const PartsOfScan parts{.threads = threads, .leastPart = std::max<Pos>(4, static_cast<Pos>(c.text.size() / 8))};
+  Run run;
+  run.conversion = testing::convertInParts(c.text, settings, *store, parts, took);
+  run.overflowed = store->overflowed();
+  return run;
+}
+std::uint64_t partsTaken = 0;
+
+// Runs the case both ways, and in parts; false when they differ, after
+// reporting it with `name`, which says how to run it again.
+bool sameBothWays(const testing::RandomCase& c, std::uint64_t index, const std::string& name) {
   searchLog.difference.reset();
   // The reference run also judges every character of its copy runs; the
   // other looks for the ends of the runs as the program does.
   const Run reference = runCase(c, findAnnotation, StopSearch::byCharacter);
   const Run indexed = runCase(c, bothSearches, fastestStopSearch());
+  bool took = false;
+  const Run inParts = runCaseInParts(c, index, took);
+  if (took) ++partsTaken;
   const bool samePairs = indexed.conversion.pairs == reference.conversion.pairs;
+  const bool sameInParts = inParts.conversion.output == reference.conversion.output &&
+                           inParts.conversion.pairs == reference.conversion.pairs &&
+                           inParts.overflowed == reference.overflowed;
   if (indexed.conversion.output == reference.conversion.output && samePairs &&
-      indexed.overflowed == reference.overflowed && !searchLog.difference) {
+      indexed.overflowed == reference.overflowed && !searchLog.difference && sameInParts) {
     return true;
   }
   ADD_FAILURE() << name << " differs\n"
@@ -94,7 +116,9 @@ bool sameBothWays(const testing::RandomCase& c, const std::string& name) {
                 << "reference output: " << testing::utf8(reference.conversion.output) << "\n"
                 << "indexed output:   " << testing::utf8(indexed.conversion.output) << "\n"
                 << "pairs " << (samePairs ? "the same" : "differ") << "; overflow " << reference.overflowed << " / "
-                << indexed.overflowed;
+                << indexed.overflowed << "\n"
+                << "in parts (" << (took ? "taken" : "not taken")
+                << "): " << (sameInParts ? "the same" : testing::utf8(inParts.conversion.output));
   return false;
 }
 
@@ -132,18 +156,22 @@ TEST(Differential, RandomRuns) {
   // runs of the script have them, at every fiftieth case.
   const bool fullTables = fromEnvironment("KANARO_DIFFERENTIAL_FULL_TABLES", 0) != 0;
   searchLog = {};
+  partsTaken = 0;
   for (std::uint64_t i = first; i < first + count; ++i) {
     testing::RandomCase c = testing::randomCase(testing::caseSeed(seed, i));
     if (fullTables && i % 50 == 0) onFullTable(c, i);
     const std::string name = "case " + std::to_string(i) + " of seed " + std::to_string(seed) +
                              " (again: tools/differential.sh 1 " + std::to_string(seed) + " " + std::to_string(i) + ")";
-    if (!sameBothWays(c, name)) break;
+    if (!sameBothWays(c, i, name)) break;
   }
   std::cout << "cases " << first << " to " << first + count - 1 << " of seed " << seed << ": " << searchLog.searches
-            << " searches, " << searchLog.found << " found an entry\n";
+            << " searches, " << searchLog.found << " found an entry, " << partsTaken << " scanned in parts\n";
   // The generator must reach automatic annotation often, or the comparison
   // shows nothing.
-  if (count >= 100) { EXPECT_GT(searchLog.found, count); }
+  if (count >= 100) {
+    EXPECT_GT(searchLog.found, count);
+    EXPECT_GT(partsTaken, count / 50);
+  }
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -223,7 +251,7 @@ TEST(Differential, RandomRunsOnAFullTable) {
     testing::RandomCase c = testing::randomCase(testing::caseSeed(kSeed, i));
     if (!onFullTable(c, i)) continue;
     ASSERT_TRUE(
-        sameBothWays(c, "case " + std::to_string(i) + " of seed " + std::to_string(kSeed) + " on a full table"));
+        sameBothWays(c, i, "case " + std::to_string(i) + " of seed " + std::to_string(kSeed) + " on a full table"));
     ++run;
   }
   std::cout << run << " cases on a full table: " << searchLog.searches << " searches, " << searchLog.found

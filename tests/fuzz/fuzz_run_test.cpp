@@ -11,6 +11,7 @@ namespace kanaro::fuzz {
 namespace {
 
 using testing::sj;
+using testing::utf8;
 using Arguments = std::vector<std::string>;
 
 // The sections of an input, joined by the section end.
@@ -146,4 +147,24 @@ TEST(BrokenPromises, NamesWhatARunBroke) {
 }
 
 }  // namespace
+// Texts of many lines with rubies, scanned in parts of a few bytes as the
+// fuzzer does: the parts write and learn what the one scan does, where
+// they are taken and where they are left to it.
+TEST(BrokenInParts, PartsScanAlike) {
+  const std::string lines =
+      sj("<ruby>漢字<rt>かんじ</rt></ruby>です。\n漢字と<!R>仮名（かな）\n仮名漢字\n「<ruby>本<rt>ほん</rt></"
+         "ruby>」\n本々ゝ\n");
+  const std::vector<std::string> inputs = {
+      cut({"-D", lines + lines}),
+      cut({"-W", lines + lines + lines}),
+      cut({"-D\n-U\n-Y\n-}", lines + lines}),
+      cut({"-D\n-)", lines + sj("漢字《かんじ》\n")}),
+      cut({"", lines}),
+      cut({"-D", sj("<ruby>漢\n字<rt>かんじ</rt></ruby>\n漢字\n<a\n漢字")}),
+  };
+  for (const std::string& input : inputs) {
+    EXPECT_EQ(brokenInParts(splitInput(input)), std::vector<std::string>{}) << utf8(input);
+  }
+}
+
 }  // namespace kanaro::fuzz

@@ -52,6 +52,26 @@ Conversion convert(const std::string& text, const ConverterSettings& settings, s
   return run(text::TextView(text), settings, store, search, stopSearch);
 }
 
+Conversion convertInParts(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
+                          const convert::PartsOfScan& parts, bool& took) {
+  text::StringSink sink;
+  const std::int32_t newest = store.newest();
+  {
+    text::Output out(sink);
+    convert::Converter cv(settings, store, text::TextView(text), out);
+    took = convert::scanInParts(cv, parts);
+    if (!took) {
+      out.flush();
+      if (!sink.bytes.empty()) ADD_FAILURE() << "scanInParts wrote though it did not serve";
+      if (store.newest() != newest || store.building()) ADD_FAILURE() << "scanInParts learned though it did not serve";
+      convert::scanText(cv);
+    }
+    out.flush();
+  }
+  if (store.building()) ADD_FAILURE() << "an entry was left half built";
+  return {sink.bytes, pairsOf(store)};
+}
+
 Conversion convert(const std::string& text, const std::vector<std::string>& options) {
   auto store = std::make_unique<store::RubyStore>();
   return convert(text, settingsFrom(options), *store);

@@ -8,6 +8,7 @@
 
 #include "convert/indexed_search.h"
 #include "convert/markup_set.h"
+#include "convert/parallel_scan.h"
 #include "convert/stop_search.h"
 #include "settings/converter_settings.h"
 #include "store/ruby_store.h"
@@ -33,6 +34,12 @@ Conversion convert(const std::string& text, const std::vector<std::string>& opti
 Conversion convert(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
                    convert::AnnotationSearch search = convert::findAnnotationIndexed,
                    convert::StopSearch stopSearch = convert::fastestStopSearch());
+
+// Converts `text` as convert does, by scanInParts where that serves (`took`
+// then true), else by the one scan. Checks that a scanInParts that does not
+// serve writes and learns nothing. The latest notation is not given.
+Conversion convertInParts(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
+                          const convert::PartsOfScan& parts, bool& took);
 
 // Converts `bytes` as a text of exactly that size, copied into a buffer with
 // no terminating zero, so that a sanitizer build catches a read past its end.

@@ -1,0 +1,292 @@
+#include "convert/parallel_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "convert/scan.h"
+#include "text/side_by_side.h"
+#include "text/sjis.h"
+
+namespace kanaro::convert {
+namespace {
+
+// What of the scan's state where a position begins lasts beyond it and may
+// change what is written or learned later, each part as it stands or, where
+// it cannot matter from there on, as it is at the scan's start. The rest of
+// Converter is the ruby being read (given up when a position ends), what
+// searches remember of the text or the settings, which tells them nothing
+// they would not find again, and the state of the plain-text notation,
+// whose options these scans do not serve.
+struct CarriedState {
+  bool inQuote = false;
+  Notation currentMarkupSet = Notation::html;
+  bool formatApplied = false;
+  bool joinedBefore = false;
+  Pos elementRubyClose = -1;
+  std::optional<Range> elementRubyReading;
+  bool tagsNeverEnd = false;
+
+  static CarriedState of(const Converter& cv) {
+    CarriedState state;
+    // Only learning looks at the quotes, and only with this option.
+    state.inQuote = cv.settings.noLearningInQuotes && cv.inQuote;
+    // Only annotation in markup writes the latest ruby's notation.
+    if (cv.settings.htmlRuby) state.currentMarkupSet = cv.currentMarkupSet;
+    state.formatApplied = cv.formatApplied;
+    state.joinedBefore = cv.joinedBefore;
+    // An iteration mark repeats the element's reading at most two bytes
+    // after its close.
+    if (cv.elementRubyClose >= cv.p - 3) {
+      state.elementRubyClose = cv.elementRubyClose;
+      state.elementRubyReading = cv.elementRubyReading;
+    }
+    state.tagsNeverEnd = cv.tagsNeverEnd;
+    return state;
+  }
+  void applyTo(Converter& cv) const {
+    cv.inQuote = inQuote;
+    cv.currentMarkupSet = currentMarkupSet;
+    cv.formatApplied = formatApplied;
+    cv.joinedBefore = joinedBefore;
+    cv.elementRubyClose = elementRubyClose;
+    cv.elementRubyReading = elementRubyReading;
+    cv.tagsNeverEnd = tagsNeverEnd;
+  }
+  bool operator==(const CarriedState&) const = default;
+};
+
+// What a part's scan did: the first pass's with automatic annotation off,
+// or the second's.
+struct PartScanned {
+  std::unique_ptr<store::RubyStore> store;
+  std::string output;
+  Pos end = 0;
+  CarriedState state;
+  bool building = false;
+  // The entries the store began with.
+  std::int32_t before = 0;
+};
+
+class DiscardSink : public text::ByteSink {
+ public:
+  bool write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+// The first position at or after `from` that follows a line feed which is
+// a character of its own (the byte before it no lead byte), the text's
+// size when there is none.
+Pos lineStartFrom(const text::TextView& text, Pos from) {
+  const Pos size = text.size();
+  for (Pos at = std::max<Pos>(from, 1); at < size;) {
+    const void* found = std::memchr(text.data() + at - 1, '\n', static_cast<std::size_t>(size - at));
+    if (found == nullptr) return size;
+    const Pos lf = static_cast<const std::uint8_t*>(found) - text.data();
+    if (lf == 0 || !text::isLeadByte(text.data()[lf - 1])) return lf + 1;
+    at = lf + 2;
+  }
+  return size;
+}
+
+std::string_view stringOf(const store::RubyStore& store, store::PoolOffset offset) {
+  return store.pool().stringAt(offset);
+}
+
+void learnEntry(const store::RubyStore& from, std::int32_t i, store::RubyStore& to) {
+  const store::RubyEntry& entry = from.entry(i);
+  const std::string_view base = stringOf(from, entry.base);
+  const std::string_view reading = stringOf(from, entry.reading);
+  to.beginEntry();
+  to.captureBytes(reinterpret_cast<const std::uint8_t*>(base.data()), base.size());
+  to.endBase();
+  to.captureBytes(reinterpret_cast<const std::uint8_t*>(reading.data()), reading.size());
+  to.endReading();
+  to.keepEntry();
+}
+
+// Learns all the entries of `from` into `to`, as the scan learned them.
+// Reads `from` only, so that parts may read it side by side.
+void learnEntries(const store::RubyStore& from, store::RubyStore& to) {
+  for (std::int32_t i = 0; i <= from.newest(); ++i) learnEntry(from, i, to);
+}
+
+// A set of bases, open addressing over their views.
+class BaseSet {
+ public:
+  explicit BaseSet(std::size_t most) : slots_(std::bit_ceil(std::max<std::size_t>(most * 2, 16))) {}
+  // Adds `base`; false when it was there.
+  bool insert(std::string_view base) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = std::hash<std::string_view>{}(base) & mask;; at = (at + 1) & mask) {
+      if (slots_[at].data() == nullptr) {
+        slots_[at] = base;
+        return true;
+      }
+      if (slots_[at] == base) return false;
+    }
+  }
+
+ private:
+  std::vector<std::string_view> slots_;
+};
+
+// Learns into `to` what the pairs of `learned` (each store's entries in
+// turn) leave automatic annotation: of each base, only its newest entry,
+// in the order of those entries. The newest entry that matches is then
+// the same pair, as the bases of older ones match with it; the pool then
+// stands where it would after them all, so that it fills as it would.
+void learnNewest(std::span<const PartScanned> learned, store::RubyStore& to) {
+  std::size_t total = 0;
+  std::size_t bytes = 0;
+  for (const PartScanned& part : learned) {
+    total += static_cast<std::size_t>(part.store->newest() + 1);
+    bytes += part.store->pool().position();
+  }
+  BaseSet seen(total);
+  std::vector<std::vector<bool>> newest(learned.size());
+  for (std::size_t k = learned.size(); k-- > 0;) {
+    const store::RubyStore& from = *learned[k].store;
+    newest[k].resize(static_cast<std::size_t>(from.newest() + 1));
+    for (std::int32_t i = from.newest(); i >= 0; --i) {
+      newest[k][static_cast<std::size_t>(i)] = seen.insert(stringOf(from, from.entry(i).base));
+    }
+  }
+  for (std::size_t k = 0; k < learned.size(); ++k) {
+    for (std::int32_t i = 0; i <= learned[k].store->newest(); ++i) {
+      if (newest[k][static_cast<std::size_t>(i)]) learnEntry(*learned[k].store, i, to);
+    }
+  }
+  to.pool().setPosition(bytes);
+}
+
+// Scans from `from`, in the state `state` and with what the pairs that
+// `learned` hold leave automatic annotation (see learnNewest), until
+// `until`. The first pass (`learnOnly`) turns automatic annotation off and
+// keeps no output.
+PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state,
+                     std::span<const PartScanned> learned, Pos until, bool learnOnly) {
+  PartScanned part;
+  part.store = std::make_unique<store::RubyStore>();
+  learnNewest(learned, *part.store);
+  part.before = part.store->newest() + 1;
+  ConverterSettings settings = cv.settings;
+  if (learnOnly) settings.annotationGate = 0;
+  DiscardSink discard;
+  text::StringSink sink;
+  if (!learnOnly) sink.bytes.reserve(static_cast<std::size_t>(until - from) * 5 / 4);
+  {
+    text::Output out(learnOnly ? static_cast<text::ByteSink&>(discard) : sink);
+    Converter scan(settings, *part.store, cv.text, out);
+    scan.annotationSearch = cv.annotationSearch;
+    scan.stopSearch = cv.stopSearch;
+    state.applyTo(scan);
+    scan.p = from;
+    PartialScan(scan).runUntil(until);
+    out.flush();
+    part.end = scan.p;
+    part.state = CarriedState::of(scan);
+  }
+  part.building = part.store->building();
+  part.output = std::move(sink.bytes);
+  return part;
+}
+
+// Whether a part ended at `until` with nothing half learned and the store
+// not full.
+bool endsWhole(const PartScanned& part, Pos until) {
+  return part.end == until && !part.building && !part.store->overflowed();
+}
+
+// Whether the second pass's part ended as the first pass's part over the
+// same text did, having learned the same pairs.
+bool agrees(const PartScanned& part, const PartScanned& first) {
+  const store::RubyStore& learned = *first.store;
+  if (part.end != first.end || part.state != first.state || part.store->newest() != part.before + learned.newest()) {
+    return false;
+  }
+  for (std::int32_t i = 0; i <= learned.newest(); ++i) {
+    if (part.store->base(part.before + i) != learned.base(i) ||
+        part.store->reading(part.before + i) != learned.reading(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool servesRun(const Converter& cv, Pos leastPart) {
+  const ConverterSettings& s = cv.settings;
+  return s.annotationGate && !s.readAozoraRuby && !s.dropAozoraRuby && !s.resetAtSeparator && cv.p == 0 &&
+         cv.store.newest() == -1 && !cv.store.dictionaryLast() && !cv.store.building() && leastPart > 0 &&
+         cv.text.size() / leastPart >= 2;
+}
+
+}  // namespace
+
+bool scanInParts(Converter& cv, const PartsOfScan& how) {
+  if (!servesRun(cv, how.leastPart)) return false;
+  const unsigned threads = how.threads != 0 ? how.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const auto parts = static_cast<std::size_t>(std::min<Pos>(threads, cv.text.size() / how.leastPart));
+  const Pos size = cv.text.size();
+  // Each part begins at a line start, the first at the text's.
+  std::vector<Pos> starts{0};
+  for (std::size_t k = 1; k < parts; ++k) {
+    const Pos at = lineStartFrom(cv.text, static_cast<Pos>(static_cast<std::uint64_t>(size) * k / parts));
+    if (at > starts.back() && at < size) starts.push_back(at);
+  }
+  if (starts.size() < 2) return false;
+  const std::size_t count = starts.size();
+  const auto until = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] : size; };
+
+  // The first pass, each part from the state a scan begins with.
+  std::vector<PartScanned> first(count);
+  text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
+    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true);
+  });
+  std::size_t pairs = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!endsWhole(first[k], until(k))) return false;
+    pairs += static_cast<std::size_t>(first[k].store->newest() + 1);
+  }
+  // The scan's table never fills: its store is then that of all the pairs
+  // learned in turn.
+  if (pairs + 1 >= static_cast<std::size_t>(store::RubyStore::kLastSlot)) return false;
+
+  // The second, each part from the state and with the pairs the first pass
+  // had where it begins; beside it the store of all the pairs.
+  std::vector<PartScanned> second(count);
+  store::RubyStore all;
+  text::runSideBySide(count + 1, static_cast<unsigned>(count + 1), [&](std::size_t k) {
+    if (k == count) {
+      for (const PartScanned& part : first) learnEntries(*part.store, all);
+      return;
+    }
+    const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
+    second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false);
+  });
+  // Part 0 began where the scan does. A part that began in the scan's
+  // state with its pairs, and ended as the first pass did, learning the
+  // same pairs, ended in the state and with the pairs the next part began
+  // with: it wrote what the scan writes.
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!endsWhole(second[k], until(k)) || !agrees(second[k], first[k])) return false;
+  }
+  if (all.overflowed()) return false;
+
+  for (const PartScanned& part : second) {
+    cv.out.writeThrough(reinterpret_cast<const std::uint8_t*>(part.output.data()), part.output.size());
+  }
+  cv.store = std::move(all);
+  cv.endScan();
+  return true;
+}
+
+}  // namespace kanaro::convert
