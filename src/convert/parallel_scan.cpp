@@ -23,10 +23,9 @@ namespace {
 // What of the scan's state where a position begins lasts beyond it and may
 // change what is written or learned later, each part as it stands or, where
 // it cannot matter from there on, as it is at the scan's start. The rest of
-// Converter is the ruby being read (given up when a position ends), what
+// Converter is the ruby being read (given up when a position ends) and what
 // searches remember of the text or the settings, which tells them nothing
-// they would not find again, and the state of the plain-text notation,
-// whose options these scans do not serve.
+// they would not find again.
 struct CarriedState {
   bool inQuote = false;
   Notation currentMarkupSet = Notation::html;
@@ -35,6 +34,9 @@ struct CarriedState {
   Pos elementRubyClose = -1;
   std::optional<Range> elementRubyReading;
   bool tagsNeverEnd = false;
+  Pos emphasisClose = -1;
+  Pos plainRunFrom = -1;
+  Pos plainRunEnd = -1;
 
   static CarriedState of(const Converter& cv) {
     CarriedState state;
@@ -51,6 +53,13 @@ struct CarriedState {
       state.elementRubyReading = cv.elementRubyReading;
     }
     state.tagsNeverEnd = cv.tagsNeverEnd;
+    // The plain-text notation's emphasis ends at its close, and its run of
+    // plain kanji at its end, both ahead.
+    if (cv.aozora.emphasisClose >= cv.p) state.emphasisClose = cv.aozora.emphasisClose;
+    if (cv.aozora.plainRunEnd > cv.p) {
+      state.plainRunFrom = cv.aozora.plainRunFrom;
+      state.plainRunEnd = cv.aozora.plainRunEnd;
+    }
     return state;
   }
   void applyTo(Converter& cv) const {
@@ -61,6 +70,9 @@ struct CarriedState {
     cv.elementRubyClose = elementRubyClose;
     cv.elementRubyReading = elementRubyReading;
     cv.tagsNeverEnd = tagsNeverEnd;
+    cv.aozora.emphasisClose = emphasisClose;
+    cv.aozora.plainRunFrom = plainRunFrom;
+    cv.aozora.plainRunEnd = plainRunEnd;
   }
   bool operator==(const CarriedState&) const = default;
 };
@@ -126,7 +138,7 @@ class BaseSet {
   // Adds `base`; false when it was there.
   bool insert(std::string_view base) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = std::hash<std::string_view>{}(base) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = std::hash<std::string_view>{}(base)&mask;; at = (at + 1) & mask) {
       if (slots_[at].data() == nullptr) {
         slots_[at] = base;
         return true;
@@ -172,8 +184,8 @@ void learnNewest(std::span<const PartScanned> learned, store::RubyStore& to) {
 // `learned` hold leave automatic annotation (see learnNewest), until
 // `until`. The first pass (`learnOnly`) turns automatic annotation off and
 // keeps no output.
-PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state,
-                     std::span<const PartScanned> learned, Pos until, bool learnOnly) {
+PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, std::span<const PartScanned> learned,
+                     Pos until, bool learnOnly) {
   PartScanned part;
   part.store = std::make_unique<store::RubyStore>();
   learnNewest(learned, *part.store);
@@ -224,9 +236,8 @@ bool agrees(const PartScanned& part, const PartScanned& first) {
 
 bool servesRun(const Converter& cv, Pos leastPart) {
   const ConverterSettings& s = cv.settings;
-  return s.annotationGate && !s.readAozoraRuby && !s.dropAozoraRuby && !s.resetAtSeparator && cv.p == 0 &&
-         cv.store.newest() == -1 && !cv.store.dictionaryLast() && !cv.store.building() && leastPart > 0 &&
-         cv.text.size() / leastPart >= 2;
+  return s.annotationGate && !s.resetAtSeparator && cv.p == 0 && cv.store.newest() == -1 &&
+         !cv.store.dictionaryLast() && !cv.store.building() && leastPart > 0 && cv.text.size() / leastPart >= 2;
 }
 
 }  // namespace
@@ -248,9 +259,8 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
 
   // The first pass, each part from the state a scan begins with.
   std::vector<PartScanned> first(count);
-  text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
-    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true);
-  });
+  text::runSideBySide(count, static_cast<unsigned>(count),
+                      [&](std::size_t k) { first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true); });
   std::size_t pairs = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (!endsWhole(first[k], until(k))) return false;

@@ -26,8 +26,7 @@ struct PartsOfScan {
 // wrote what the one scan writes. Otherwise, or when the store would fill,
 // nothing is written or learned and false is returned: scanText must then
 // do the run. False too for runs this does not serve: a text shorter than
-// two parts, a store that holds pairs already, the separator reset, the
-// plain-text notation's options.
+// two parts, a store that holds pairs already, the separator reset.
 bool scanInParts(Converter& cv, const PartsOfScan& parts = {});
 
 }  // namespace kanaro::convert

@@ -73,7 +73,16 @@ TEST(ScanInParts, WritesWhatTheOneScanWrites) {
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 10u);
   const std::vector<std::vector<std::string>> optionSets = {
-      {"-D"}, {"-W"}, {"-D", "-U", "-Y"}, {"-W", "-J", "-M"}, {"-D", "-H1"}, {"-D", "-}"}, {"-D", "-T"},
+      {"-D"},
+      {"-W"},
+      {"-D", "-U", "-Y"},
+      {"-W", "-J", "-M"},
+      {"-D", "-H1"},
+      {"-D", "-}"},
+      {"-D", "-T"},
+      {"-D", "-)"},
+      {"-D", "-("},
+      {"-W", "-U", "-Y", "-M", "-O", "-1", "-2", "-J", "-K", "-C", "--", "-)"},
   };
   int runs = 0;
   int taken = 0;
@@ -111,10 +120,7 @@ TEST(ScanInParts, CarriesTheStateAcrossAPartsStart) {
        true},
       // The second part reads no ruby: the first pass leaves it the HTML
       // notation, which the second pass does not end with.
-      {"no ruby after the parts start",
-       sj("<!R>漢字（かんじ）") + filler(8) + "\n" + sj("漢字です"),
-       {"-W"},
-       false},
+      {"no ruby after the parts start", sj("<!R>漢字（かんじ）") + filler(8) + "\n" + sj("漢字です"), {"-W"}, false},
       // A mark after an HTML ruby's close and a line end repeats its reading.
       {"iteration mark after a ruby",
        filler(8) + sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\r\n" + sj("ゝ漢字"),
@@ -157,9 +163,9 @@ TEST(ScanInParts, LeavesTheRunsItDoesNotServe) {
   const std::vector<PartsCase> cases = {
       {"annotation off", text, {}, false},
       {"the separator reset", text, {"-D", "-G", "-P=="}, false},
-      {"the plain-text notation", text, {"-D", "-)"}, false},
-      {"plain-text rubies dropped", text, {"-D", "-("}, false},
       {"served", text, {"-D"}, true},
+      {"the plain-text notation", text, {"-D", "-)"}, true},
+      {"plain-text rubies dropped", text, {"-D", "-("}, true},
   };
   for (const PartsCase& c : cases) {
     EXPECT_EQ(sameAsOneScan(c.text, c.options, {.threads = 2, .leastPart = 16}, c.name), c.taken) << c.name;
@@ -213,8 +219,8 @@ TEST(ScanInParts, LeavesAPoolThatLosesBytes) {
   const std::vector<std::string> options = {"-D", "-}"};
   auto store = std::make_unique<store::RubyStore>();
   bool took = true;
-  const testing::Conversion inParts = testing::convertInParts(text, testing::settingsFrom(options), *store,
-                                                              {.threads = 4, .leastPart = 1 << 20}, took);
+  const testing::Conversion inParts =
+      testing::convertInParts(text, testing::settingsFrom(options), *store, {.threads = 4, .leastPart = 1 << 20}, took);
   EXPECT_FALSE(took);
   EXPECT_TRUE(store->overflowed());
   EXPECT_EQ(inParts.output, testing::convert(text, options).output);
