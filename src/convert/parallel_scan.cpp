@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/scan.h"
+#include "store/areas.h"
 #include "text/side_by_side.h"
 #include "text/sjis.h"
 
@@ -77,21 +78,54 @@ struct CarriedState {
   bool operator==(const CarriedState&) const = default;
 };
 
+class DiscardSink : public text::ByteSink {
+ public:
+  bool write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+// Keeps a part's output in blocks of the areas' memory, so that no byte is
+// moved again as it grows.
+class BlockSink : public text::ByteSink {
+ public:
+  explicit BlockSink(store::AreaSource* areas) : areas_(areas) {}
+  bool write(const std::uint8_t* data, std::size_t length) override {
+    while (length != 0) {
+      if (blocks_.empty() || used_ == kBlock) {
+        blocks_.push_back(store::zeroedArea<std::uint8_t>(kBlock, areas_));
+        used_ = 0;
+      }
+      const std::size_t n = std::min(length, kBlock - used_);
+      std::memcpy(blocks_.back().get() + used_, data, n);
+      used_ += n;
+      data += n;
+      length -= n;
+    }
+    return true;
+  }
+  // Writes what it holds to `out`, as it stands.
+  void writeTo(text::Output& out) const {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      out.writeThrough(blocks_[i].get(), i + 1 < blocks_.size() ? kBlock : used_);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{2} << 20;
+  store::AreaSource* areas_;
+  std::vector<std::unique_ptr<std::uint8_t[], store::AreaRelease>> blocks_;
+  std::size_t used_ = 0;
+};
+
 // What a part's scan did: the first pass's with automatic annotation off,
 // or the second's.
 struct PartScanned {
   std::unique_ptr<store::RubyStore> store;
-  std::string output;
+  std::unique_ptr<BlockSink> output;
   Pos end = 0;
   CarriedState state;
   bool building = false;
   // The entries the store began with.
   std::int32_t before = 0;
-};
-
-class DiscardSink : public text::ByteSink {
- public:
-  bool write(const std::uint8_t*, std::size_t) override { return true; }
 };
 
 // The first position at or after `from` that follows a line feed which is
@@ -185,18 +219,17 @@ void learnNewest(std::span<const PartScanned> learned, store::RubyStore& to) {
 // `until`. The first pass (`learnOnly`) turns automatic annotation off and
 // keeps no output.
 PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, std::span<const PartScanned> learned,
-                     Pos until, bool learnOnly) {
+                     Pos until, bool learnOnly, store::AreaSource* areas) {
   PartScanned part;
-  part.store = std::make_unique<store::RubyStore>();
+  part.store = std::make_unique<store::RubyStore>(areas);
   learnNewest(learned, *part.store);
   part.before = part.store->newest() + 1;
   ConverterSettings settings = cv.settings;
   if (learnOnly) settings.annotationGate = 0;
   DiscardSink discard;
-  text::StringSink sink;
-  if (!learnOnly) sink.bytes.reserve(static_cast<std::size_t>(until - from) * 5 / 4);
+  part.output = std::make_unique<BlockSink>(areas);
   {
-    text::Output out(learnOnly ? static_cast<text::ByteSink&>(discard) : sink);
+    text::Output out(learnOnly ? static_cast<text::ByteSink&>(discard) : *part.output);
     Converter scan(settings, *part.store, cv.text, out);
     scan.annotationSearch = cv.annotationSearch;
     scan.stopSearch = cv.stopSearch;
@@ -208,7 +241,6 @@ PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, s
     part.state = CarriedState::of(scan);
   }
   part.building = part.store->building();
-  part.output = std::move(sink.bytes);
   return part;
 }
 
@@ -259,8 +291,9 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
 
   // The first pass, each part from the state a scan begins with.
   std::vector<PartScanned> first(count);
-  text::runSideBySide(count, static_cast<unsigned>(count),
-                      [&](std::size_t k) { first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true); });
+  text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
+    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
+  });
   std::size_t pairs = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (!endsWhole(first[k], until(k))) return false;
@@ -273,14 +306,14 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   // The second, each part from the state and with the pairs the first pass
   // had where it begins; beside it the store of all the pairs.
   std::vector<PartScanned> second(count);
-  store::RubyStore all;
+  store::RubyStore all(how.areas);
   text::runSideBySide(count + 1, static_cast<unsigned>(count + 1), [&](std::size_t k) {
     if (k == count) {
       for (const PartScanned& part : first) learnEntries(*part.store, all);
       return;
     }
     const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
-    second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false);
+    second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false, how.areas);
   });
   // Part 0 began where the scan does. A part that began in the scan's
   // state with its pairs, and ended as the first pass did, learning the
@@ -291,9 +324,7 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   }
   if (all.overflowed()) return false;
 
-  for (const PartScanned& part : second) {
-    cv.out.writeThrough(reinterpret_cast<const std::uint8_t*>(part.output.data()), part.output.size());
-  }
+  for (const PartScanned& part : second) { part.output->writeTo(cv.out); }
   cv.store = std::move(all);
   cv.endScan();
   return true;

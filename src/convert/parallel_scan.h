@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/converter.h"
+#include "store/areas.h"
 
 namespace kanaro::convert {
 
@@ -12,6 +13,9 @@ struct PartsOfScan {
   unsigned threads = 0;
   // The least text a part takes.
   Pos leastPart = Pos{1} << 20;
+  // Where the parts' stores and outputs take their memory; calloc's when
+  // null.
+  store::AreaSource* areas = nullptr;
 };
 
 // Scans the whole text as scanText does, writing the same output and
