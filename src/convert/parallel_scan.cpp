@@ -289,10 +289,11 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   const std::size_t count = starts.size();
   const auto until = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] : size; };
 
-  // The first pass, each part from the state a scan begins with.
+  // The first pass, each part from the state a scan begins with. Its
+  // stores hold one part's pairs each, which small pages serve.
   std::vector<PartScanned> first(count);
   text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
-    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
+    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, nullptr);
   });
   std::size_t pairs = 0;
   for (std::size_t k = 0; k < count; ++k) {
