@@ -221,7 +221,7 @@ void learnNewest(std::span<const PartScanned> learned, store::RubyStore& to) {
 PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, std::span<const PartScanned> learned,
                      Pos until, bool learnOnly, store::AreaSource* areas) {
   PartScanned part;
-  part.store = std::make_unique<store::RubyStore>(areas);
+  part.store = std::make_unique<store::RubyStore>();
   learnNewest(learned, *part.store);
   part.before = part.store->newest() + 1;
   ConverterSettings settings = cv.settings;
@@ -289,11 +289,10 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   const std::size_t count = starts.size();
   const auto until = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] : size; };
 
-  // The first pass, each part from the state a scan begins with. Its
-  // stores hold one part's pairs each, which small pages serve.
+  // The first pass, each part from the state a scan begins with.
   std::vector<PartScanned> first(count);
   text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
-    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, nullptr);
+    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
   });
   std::size_t pairs = 0;
   for (std::size_t k = 0; k < count; ++k) {
@@ -307,7 +306,7 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   // The second, each part from the state and with the pairs the first pass
   // had where it begins; beside it the store of all the pairs.
   std::vector<PartScanned> second(count);
-  store::RubyStore all(how.areas);
+  store::RubyStore all;
   text::runSideBySide(count + 1, static_cast<unsigned>(count + 1), [&](std::size_t k) {
     if (k == count) {
       for (const PartScanned& part : first) learnEntries(*part.store, all);

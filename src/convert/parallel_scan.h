@@ -13,8 +13,9 @@ struct PartsOfScan {
   unsigned threads = 0;
   // The least text a part takes.
   Pos leastPart = Pos{1} << 20;
-  // Where the parts' stores and outputs take their memory; calloc's when
-  // null.
+  // Where the parts' outputs take their memory, in blocks of 2 MiB;
+  // calloc's when null. (Their stores take calloc's: each touches a small
+  // part of its areas.)
   store::AreaSource* areas = nullptr;
 };
 
