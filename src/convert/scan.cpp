@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -65,8 +64,6 @@ constexpr ChainCase kCharacterChain[] = {
     {writePlainChar, [](const ConverterSettings&) { return true; }, always<kWritePlainCharChars>},
 };
 constexpr std::size_t kChainLength = std::size(kCharacterChain);
-
-}  // namespace
 
 // The bytes a copy run may stop at, found a chunk of the text at a time by
 // the stop search, so that the many short runs of a text with markup
@@ -366,7 +363,7 @@ class ScanPlan {
   // The blocks are searched from the run's start on, so that the characters
   // they find are those the run passes; the last bytes of the text, too few
   // for a block, are judged one by one.
-  Pos runEndByStarts(const text::TextView& text, Pos from, CharacterIndex& index) const {
+  [[gnu::always_inline]] Pos runEndByStarts(const text::TextView& text, Pos from, CharacterIndex& index) const {
     const std::uint8_t* data = text.data();
     for (Pos q = from;;) {
       if (!index.keeps(q)) {
@@ -417,7 +414,7 @@ class ScanPlan {
   // is copied, so a lead byte there is followed by its trail byte, and the
   // byte begins a character when the bytes before it that can be lead bytes
   // are even in number.
-  Pos runEndSkipping(const text::TextView& text, Pos from, StopIndex& index) const {
+  [[gnu::always_inline]] Pos runEndSkipping(const text::TextView& text, Pos from, StopIndex& index) const {
     const std::uint8_t* data = text.data();
     const Pos size = text.size();
     Pos known = from;  // begins a character; no stop lies before it
@@ -524,8 +521,6 @@ class ScanPlan {
   text::Char beforeNext_{};
 };
 
-namespace {
-
 // How a copy run finds its end: each character judged, only the bytes
 // of stops_ looked at, or only the characters that begin with a stop byte.
 enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
@@ -558,7 +553,7 @@ enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
 // is changed after all for the character after it, or may begin a base of
 // the plain-text notation. `endJudged` is set when the run ends before a
 // character of the text whose plainLength is 0, as the search found it.
-template <RunSearch kSearch>
+template <RunSearch kSearch, bool kUntil>
 bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, CharacterIndex& characters, bool& endJudged,
                   Pos until) {
   const Pos size = cv.text.size();
@@ -570,7 +565,7 @@ bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, Charact
   const Pos end = q;
   // A run that goes past where the scan is to stop ends there, as if the
   // character there stopped it.
-  q = std::min(q, until);
+  if constexpr (kUntil) q = std::min(q, until);
   if (plan.givesBack()) q = plan.givenBack(cv.text, cv.p, q, cv.aozora);
   if (q == cv.p) return false;
   endJudged = q == end && q < size;
@@ -700,9 +695,9 @@ void passTag(Converter& cv) {
 
 namespace {
 
-// The scan, its copy runs ending as kSearch finds their ends, up to the
-// first position at or after `until`.
-template <RunSearch kSearch>
+// The scan, its copy runs ending as kSearch finds their ends, with kUntil
+// up to the first position at or after `until`, else to the text's end.
+template <RunSearch kSearch, bool kUntil>
 void scanWith(Converter& cv, const ScanPlan& plan, Pos until) {
   StopIndex stops(cv.text, cv.stopSearch);
   CharacterIndex characters(cv.text, cv.stopSearch);
@@ -710,9 +705,12 @@ void scanWith(Converter& cv, const ScanPlan& plan, Pos until) {
   bool judged = false;
   for (;; ++cv.p) {
     const std::uint8_t c = cv.byte();
-    if (c == 0 || cv.p >= until) return;
+    if (c == 0) return;
+    if constexpr (kUntil) {
+      if (cv.p >= until) return;
+    }
     if (!judged && plan.plainLength(cv.text, cv.p) != 0 &&
-        copyPlainRun<kSearch>(cv, plan, stops, characters, judged, until))
+        copyPlainRun<kSearch, kUntil>(cv, plan, stops, characters, judged, until))
       continue;
     judged = false;
     if (cv.settings.resetAtSeparator) checkSeparator(cv, cv.p);
@@ -729,28 +727,37 @@ void scanWith(Converter& cv, const ScanPlan& plan, Pos until) {
 // The plan of a scan over cv's text with cv's settings. The reference
 // search runs without the heads, so that tests compare the scan that uses
 // them with one that does not.
-std::unique_ptr<const ScanPlan> planFor(const Converter& cv) {
+const store::BaseHeads* headsFor(const Converter& cv) {
   const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
-  return std::make_unique<const ScanPlan>(cv.settings, heads ? &cv.store.baseHeads() : nullptr);
+  return heads ? &cv.store.baseHeads() : nullptr;
 }
 
+template <bool kUntil>
 void scanUntil(Converter& cv, const ScanPlan& plan, Pos until) {
-  if (cv.stopSearch == StopSearch::byCharacter) return scanWith<RunSearch::byCharacter>(cv, plan, until);
-  if (plan.skips()) return scanWith<RunSearch::skipping>(cv, plan, until);
+  if (cv.stopSearch == StopSearch::byCharacter) return scanWith<RunSearch::byCharacter, kUntil>(cv, plan, until);
+  if (plan.skips()) return scanWith<RunSearch::skipping, kUntil>(cv, plan, until);
   if (plan.startsServe() && searchesCharacters(cv.stopSearch)) {
-    return scanWith<RunSearch::byStarts>(cv, plan, until);
+    return scanWith<RunSearch::byStarts, kUntil>(cv, plan, until);
   }
-  scanWith<RunSearch::byCharacter>(cv, plan, until);
+  scanWith<RunSearch::byCharacter, kUntil>(cv, plan, until);
 }
 
 }  // namespace
 
-void scanText(Converter& cv) { scanUntil(cv, *planFor(cv), std::numeric_limits<Pos>::max()); }
+void scanText(Converter& cv) {
+  const ScanPlan plan(cv.settings, headsFor(cv));
+  scanUntil<false>(cv, plan, cv.text.size());
+}
 
-PartialScan::PartialScan(Converter& cv) : cv_(cv), plan_(planFor(cv)) {}
+struct PartialScan::Plan {
+  explicit Plan(const Converter& cv) : plan(cv.settings, headsFor(cv)) {}
+  const ScanPlan plan;
+};
+
+PartialScan::PartialScan(Converter& cv) : cv_(cv), plan_(std::make_unique<const Plan>(cv)) {}
 
 PartialScan::~PartialScan() = default;
 
-void PartialScan::runUntil(Pos until) { scanUntil(cv_, *plan_, until); }
+void PartialScan::runUntil(Pos until) { scanUntil<true>(cv_, plan_->plan, until); }
 
 }  // namespace kanaro::convert

@@ -13,8 +13,6 @@ namespace kanaro::convert {
 // Example: "a\rb" with fixLoneCr on writes "a\r\nb".
 void scanText(Converter& cv);
 
-class ScanPlan;
-
 // The scan of scanText in parts: each call of runUntil goes on from cv's
 // position with cv's state, so that calls with growing limits write what
 // one scanText would. The plan is made from the store as it is when the
@@ -31,8 +29,9 @@ class PartialScan {
   void runUntil(Pos until);
 
  private:
+  struct Plan;
   Converter& cv_;
-  std::unique_ptr<const ScanPlan> plan_;
+  std::unique_ptr<const Plan> plan_;
 };
 
 // With resetAtSeparator on and the text at `at` beginning with the
