@@ -14,12 +14,18 @@
 #include <thread>
 #include <tuple>
 
+#include "app/command_line.h"
 #include "app/converter_app.h"
 #include "app/dictionary_cache.h"
 #include "app/messages.h"
+#include "convert/converter.h"
+#include "convert/scan.h"
 #include "store/dictionary.h"
+#include "store/ruby_store.h"
 #include "support/scratch_stream.h"
 #include "support/sjis.h"
+#include "text/output.h"
+#include "text/text_view.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -362,6 +368,38 @@ TEST_F(RunConversion, DictionaryRunKeepsTheStoreInThePlatformsBuffers) {
   platform.buffersReleased.clear();
   EXPECT_EQ(run({"-D", "-Llist.txt"}), kDone);
   EXPECT_TRUE(platform.buffersGiven.empty());
+}
+
+// A large text with automatic annotation is scanned in parts, whose
+// outputs are kept in the platform's memory for large areas: the output
+// and the list file are those of the one scan, and every block goes back.
+TEST_F(RunConversion, LargeAnnotatedTextIsScannedInPartsInThePlatformsBuffers) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    text += sj("<ruby>漢字<rt>かんじ</rt></ruby>と漢字、<ruby>仮名<rt>かな</rt></ruby>の仮名") + std::to_string(i) +
+            (i % 7 == 0 ? sj("<ruby>本<rt>ほん</rt></ruby>") : sj("本")) + "\n";
+  }
+  platform.clipboard = text;
+  EXPECT_EQ(run({"-W", "-Llist.txt"}), kDone);
+  // The one scan, by the engine alone.
+  ConverterSettings settings;
+  parseCommandLine({"kanaro", "-W"}, settings);
+  auto store = std::make_unique<store::RubyStore>();
+  text::StringSink output;
+  {
+    text::Output out(output);
+    convert::Converter cv(settings, *store, text::TextView(text), out);
+    convert::scanText(cv);
+    out.flush();
+  }
+  text::StringSink list;
+  store::writeListFile(*store, list);
+  EXPECT_TRUE(readFile("out.txt") == output.bytes);
+  EXPECT_TRUE(readFile("list.txt") == list.bytes);
+  if (std::thread::hardware_concurrency() > 1) { EXPECT_FALSE(platform.buffersGiven.empty()); }
+  std::sort(platform.buffersGiven.begin(), platform.buffersGiven.end());
+  std::sort(platform.buffersReleased.begin(), platform.buffersReleased.end());
+  EXPECT_EQ(platform.buffersReleased, platform.buffersGiven);
 }
 
 TEST_F(RunConversion, AsksForTheHtmlWithTilde) {
