@@ -209,7 +209,7 @@ Scanned scan(const ConverterSettings& settings, text::TextView text, const conve
   {
     text::Output out(sink);
     convert::Converter cv(settings, *scanned.store, text, out);
-    if (!parts || !convert::scanInParts(cv, *parts)) convert::scanText(cv);
+    if (!parts || convert::scanInParts(cv, *parts) == 0) convert::scanText(cv);
     out.flush();
   }
   scanned.output = std::move(sink.bytes);

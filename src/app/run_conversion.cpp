@@ -250,7 +250,7 @@ int runSteps(platform::Platform& platform, const std::vector<std::string>& argum
                                    text::kByteOrderMark.size());
     }
     convert::Converter cv(settings, *store, input, out);
-    if (!convert::scanInParts(cv, {.areas = &areas})) convert::scanText(cv);
+    if (convert::scanInParts(cv, {.areas = &areas}) == 0) convert::scanText(cv);
     written = out.flush() && markWritten;
     if (utf8Sink && !utf8Sink->finish()) written = false;
   }

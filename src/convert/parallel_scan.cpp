@@ -274,8 +274,8 @@ bool servesRun(const Converter& cv, Pos leastPart) {
 
 }  // namespace
 
-bool scanInParts(Converter& cv, const PartsOfScan& how) {
-  if (!servesRun(cv, how.leastPart)) return false;
+std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
+  if (!servesRun(cv, how.leastPart)) return 0;
   const unsigned threads = how.threads != 0 ? how.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   const auto parts = static_cast<std::size_t>(std::min<Pos>(threads, cv.text.size() / how.leastPart));
   const Pos size = cv.text.size();
@@ -285,7 +285,7 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
     const Pos at = lineStartFrom(cv.text, static_cast<Pos>(static_cast<std::uint64_t>(size) * k / parts));
     if (at > starts.back() && at < size) starts.push_back(at);
   }
-  if (starts.size() < 2) return false;
+  if (starts.size() < 2) return 0;
   const std::size_t count = starts.size();
   const auto until = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] : size; };
 
@@ -294,22 +294,25 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
     first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
   });
+  // A part can begin where the first pass ended each part before it whole.
+  std::size_t begun = 1;
+  while (begun < count && endsWhole(first[begun - 1], until(begun - 1))) ++begun;
+  // A text whose pairs fill the table is left to the one scan, which
+  // reports it.
   std::size_t pairs = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!endsWhole(first[k], until(k))) return false;
-    pairs += static_cast<std::size_t>(first[k].store->newest() + 1);
-  }
-  // The scan's table never fills: its store is then that of all the pairs
-  // learned in turn.
-  if (pairs + 1 >= static_cast<std::size_t>(store::RubyStore::kLastSlot)) return false;
+  for (const PartScanned& part : first) pairs += static_cast<std::size_t>(part.store->newest() + 1);
+  if (pairs + 1 >= static_cast<std::size_t>(store::RubyStore::kLastSlot)) return 0;
 
   // The second, each part from the state and with the pairs the first pass
-  // had where it begins; beside it the store of all the pairs.
-  std::vector<PartScanned> second(count);
+  // had where it begins; beside it, when every part begins, the store of
+  // all the pairs.
+  std::vector<PartScanned> second(begun);
   store::RubyStore all;
-  text::runSideBySide(count + 1, static_cast<unsigned>(count + 1), [&](std::size_t k) {
-    if (k == count) {
-      for (const PartScanned& part : first) learnEntries(*part.store, all);
+  text::runSideBySide(begun + 1, static_cast<unsigned>(begun + 1), [&](std::size_t k) {
+    if (k == begun) {
+      if (begun == count) {
+        for (const PartScanned& part : first) learnEntries(*part.store, all);
+      }
       return;
     }
     const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
@@ -319,15 +322,35 @@ bool scanInParts(Converter& cv, const PartsOfScan& how) {
   // state with its pairs, and ended as the first pass did, learning the
   // same pairs, ended in the state and with the pairs the next part began
   // with: it wrote what the scan writes.
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!endsWhole(second[k], until(k)) || !agrees(second[k], first[k])) return false;
+  std::size_t agreed = 0;
+  while (agreed < begun && endsWhole(second[agreed], until(agreed)) && agrees(second[agreed], first[agreed])) ++agreed;
+  if (agreed == count) {
+    if (all.overflowed()) return 0;
+    for (const PartScanned& part : second) part.output->writeTo(cv.out);
+    cv.store = std::move(all);
+    cv.endScan();
+    return count;
   }
-  if (all.overflowed()) return false;
 
-  for (const PartScanned& part : second) { part.output->writeTo(cv.out); }
-  cv.store = std::move(all);
-  cv.endScan();
-  return true;
+  // The first part that did not agree still began in the scan's state, so
+  // it too wrote what the scan writes, up to where it ended; the scan goes
+  // on from there with the pairs learned up to there. Unless its table or
+  // pool filled: what the scan's did then is left to the scan.
+  const PartScanned& last = second[agreed];
+  std::size_t learnedBefore = 0;
+  for (std::size_t k = 0; k < agreed; ++k) learnedBefore += static_cast<std::size_t>(first[k].store->newest() + 1);
+  const auto ownPairs = static_cast<std::size_t>(last.store->newest() + 1 - last.before);
+  if (last.building || last.store->overflowed() ||
+      learnedBefore + ownPairs + 1 >= static_cast<std::size_t>(store::RubyStore::kLastSlot)) {
+    return 0;
+  }
+  for (std::size_t k = 0; k <= agreed; ++k) second[k].output->writeTo(cv.out);
+  for (std::size_t k = 0; k < agreed; ++k) learnEntries(*first[k].store, cv.store);
+  for (std::int32_t i = last.before; i <= last.store->newest(); ++i) learnEntry(*last.store, i, cv.store);
+  last.state.applyTo(cv);
+  cv.p = last.end;
+  PartialScan(cv).runUntil(size);
+  return agreed + 1;
 }
 
 }  // namespace kanaro::convert

@@ -2,6 +2,8 @@
 // automatic annotation makes the scan many times slower than a copy.
 #pragma once
 
+#include <cstddef>
+
 #include "convert/converter.h"
 #include "store/areas.h"
 
@@ -22,16 +24,20 @@ struct PartsOfScan {
 // Scans the whole text as scanText does, writing the same output and
 // leaving the store with the same pairs, in parts on several threads.
 //
-// A first pass with automatic annotation off learns the pairs and finds a
-// line start near each part's start, the scan's state there and the pairs
-// learned before it. Each part is then scanned from that state with a
-// store of those pairs, up to the next part's line start. The parts are
-// taken when each ended exactly where the next began, in the state it
-// began with, having learned what the first pass learned there: each then
-// wrote what the one scan writes. Otherwise, or when the store would fill,
-// nothing is written or learned and false is returned: scanText must then
-// do the run. False too for runs this does not serve: a text shorter than
-// two parts, a store that holds pairs already, the separator reset.
-bool scanInParts(Converter& cv, const PartsOfScan& parts = {});
+// A first pass with automatic annotation off learns each part's pairs and
+// ends each part at a line start near its share of the text, in a state
+// guessed for its start. Each part is then scanned again from the state
+// the first pass left at its start, with the newest pair of each base
+// learned before it. A part that began in the scan's state, and ended
+// where the next began, in the state the first pass left there, having
+// learned what the first pass learned, wrote what the one scan writes:
+// part 0 begins as the scan does. The first part that does not agree so
+// still began in the scan's state: its output is taken too, and the scan
+// goes on from where it ended. Gives the number of parts whose output was
+// taken; 0 when nothing was written or learned, and scanText must do the
+// run: for runs this does not serve (a text shorter than two parts, a
+// store that holds pairs already, the separator reset), and where the
+// table or the pool would fill.
+std::size_t scanInParts(Converter& cv, const PartsOfScan& parts = {});
 
 }  // namespace kanaro::convert

@@ -86,7 +86,9 @@ Run runCaseInParts(const testing::RandomCase& c, std::uint64_t index, bool& took
   const auto threads = static_cast<unsigned>(2 + index % 4);
   const PartsOfScan parts{.threads = threads, .leastPart = std::max<Pos>(4, static_cast<Pos>(c.text.size() / 8))};
   Run run;
-  run.conversion = testing::convertInParts(c.text, settings, *store, parts, took);
+  std::size_t partsTaken = 0;
+  run.conversion = testing::convertInParts(c.text, settings, *store, parts, partsTaken);
+  took = partsTaken != 0;
   run.overflowed = store->overflowed();
   return run;
 }

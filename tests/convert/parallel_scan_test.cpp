@@ -26,26 +26,26 @@ std::string readFile(const std::filesystem::path& path) {
 
 struct InParts {
   testing::Conversion conversion;
-  bool took = false;
+  std::size_t partsTaken = 0;
 };
 
 InParts convertInParts(const std::string& text, const std::vector<std::string>& options, PartsOfScan parts) {
   auto store = std::make_unique<store::RubyStore>();
   InParts run;
-  run.conversion = testing::convertInParts(text, testing::settingsFrom(options), *store, parts, run.took);
+  run.conversion = testing::convertInParts(text, testing::settingsFrom(options), *store, parts, run.partsTaken);
   return run;
 }
 
-// Compares a run in parts with the one scan; gives whether the parts were
+// Compares a run in parts with the one scan; gives how many parts were
 // taken.
-bool sameAsOneScan(const std::string& text, const std::vector<std::string>& options, PartsOfScan parts,
-                   const std::string& name) {
+std::size_t sameAsOneScan(const std::string& text, const std::vector<std::string>& options, PartsOfScan parts,
+                          const std::string& name) {
   const testing::Conversion one = testing::convert(text, options);
   const InParts inParts = convertInParts(text, options, parts);
   EXPECT_EQ(testing::utf8(inParts.conversion.output), testing::utf8(one.output)) << name;
   EXPECT_EQ(inParts.conversion.output, one.output) << name;
   EXPECT_EQ(testing::readable(inParts.conversion.pairs), testing::readable(one.pairs)) << name;
-  return inParts.took;
+  return inParts.partsTaken;
 }
 
 // A line of `n` copies of a plain sentence, so that a part's start falls
@@ -93,7 +93,7 @@ TEST(ScanInParts, WritesWhatTheOneScanWrites) {
         std::string name = path.filename().string() + " in " + std::to_string(threads) + " parts with";
         for (const std::string& option : options) name += " " + option;
         ++runs;
-        if (sameAsOneScan(text, options, {.threads = threads, .leastPart = 64}, name)) ++taken;
+        if (sameAsOneScan(text, options, {.threads = threads, .leastPart = 64}, name) != 0) ++taken;
       }
     }
   }
@@ -105,54 +105,56 @@ struct PartsCase {
   const char* name;
   std::string text;
   std::vector<std::string> options;
-  bool taken;
+  std::size_t partsTaken;
 };
 
-// Two parts, the second beginning at the line start after the middle of
-// the text: what the first leaves the second, and where they cannot agree.
+// Three lines, each a part of a text cut in three at line starts (the
+// first the longest, so that both cuts fall after it): `end` ends the
+// first and `start` begins the second.
+std::string threeParts(const std::string& end, const std::string& start) {
+  return filler(10) + end + "\n" + start + filler(8) + "\n" + filler(8) + sj("漢字と仮名");
+}
+
+// Three parts, the second beginning where `end` ends the first line: what
+// the first part leaves the second, and where the parts do not agree with
+// the first pass. All three are taken where they agree; where the second
+// does not, the second is the last taken and the scan goes on from where
+// it ended; where the first part's first pass ran past its end, only the
+// first is scanned in the second pass.
 TEST(ScanInParts, CarriesTheStateAcrossAPartsStart) {
   const std::vector<PartsCase> cases = {
       // Annotation in markup writes the notation of the latest ruby, which
       // the first part read.
-      {"notation of the latest ruby",
-       sj("<!R>漢字（かんじ）") + filler(8) + "\n" + sj("漢字と<!R>仮名（かな）"),
-       {"-W"},
-       true},
+      {"notation of the latest ruby", threeParts(sj("<!R>漢字（かんじ）"), sj("漢字と<!R>仮名（かな）")), {"-W"}, 3},
       // The second part reads no ruby: the first pass leaves it the HTML
       // notation, which the second pass does not end with.
-      {"no ruby after the parts start", sj("<!R>漢字（かんじ）") + filler(8) + "\n" + sj("漢字です"), {"-W"}, false},
+      {"no ruby after the parts start", threeParts(sj("<!R>漢字（かんじ）"), sj("漢字です")), {"-W"}, 2},
       // A mark after an HTML ruby's close and a line end repeats its reading.
       {"iteration mark after a ruby",
-       filler(8) + sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\r\n" + sj("ゝ漢字"),
+       threeParts(sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\r", sj("ゝ漢字")),
        {"-D"},
-       true},
+       3},
       {"kanji mark after a ruby",
-       filler(8) + sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\r\n" + sj("々漢字"),
+       threeParts(sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\r", sj("々漢字")),
        {"-D", "-M"},
-       true},
+       3},
       // A ruby element that goes on past the line start: the first pass's
       // first part ends after it.
-      {"ruby across the parts start",
-       filler(8) + sj("<ruby>漢") + "\n" + sj("字<rt>かんじ</rt></ruby>漢字"),
-       {"-D"},
-       false},
+      {"ruby across the parts start", threeParts(sj("<ruby>漢"), sj("字<rt>かんじ</rt></ruby>漢字")), {"-D"}, 1},
       // A tag that never ends makes every later '<' a character.
-      {"tag that never ends",
-       filler(8) + sj("<a 漢字") + "\n" + sj("<ruby>漢字<rt>かんじ</rt></ruby><b>漢字</b>"),
-       {"-D"},
-       false},
+      {"tag that never ends", threeParts(sj("<a 漢字"), sj("<ruby>漢字<rt>かんじ</rt></ruby><b>漢字</b>")), {"-D"}, 2},
       // Quotes matter only where learning stops inside them.
       {"quote open across the parts start",
-       filler(8) + sj("「<ruby>漢字<rt>かんじ</rt></ruby>") + "\n" + sj("<ruby>仮名<rt>かな</rt></ruby>」仮名漢字"),
+       threeParts(sj("「<ruby>漢字<rt>かんじ</rt></ruby>"), sj("<ruby>仮名<rt>かな</rt></ruby>」仮名漢字")),
        {"-D"},
-       true},
+       3},
       {"quote open, learning off inside quotes",
-       filler(8) + sj("「<ruby>漢字<rt>かんじ</rt></ruby>") + "\n" + sj("<ruby>仮名<rt>かな</rt></ruby>」仮名漢字"),
+       threeParts(sj("「<ruby>漢字<rt>かんじ</rt></ruby>"), sj("<ruby>仮名<rt>かな</rt></ruby>」仮名漢字")),
        {"-D", "-}"},
-       false},
+       2},
   };
   for (const PartsCase& c : cases) {
-    EXPECT_EQ(sameAsOneScan(c.text, c.options, {.threads = 2, .leastPart = 16}, c.name), c.taken) << c.name;
+    EXPECT_EQ(sameAsOneScan(c.text, c.options, {.threads = 3, .leastPart = 16}, c.name), c.partsTaken) << c.name;
   }
 }
 
@@ -161,24 +163,24 @@ TEST(ScanInParts, CarriesTheStateAcrossAPartsStart) {
 TEST(ScanInParts, LeavesTheRunsItDoesNotServe) {
   const std::string text = filler(8) + sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\n" + sj("漢字《かんじ》です漢字");
   const std::vector<PartsCase> cases = {
-      {"annotation off", text, {}, false},
-      {"the separator reset", text, {"-D", "-G", "-P=="}, false},
-      {"served", text, {"-D"}, true},
-      {"the plain-text notation", text, {"-D", "-)"}, true},
-      {"plain-text rubies dropped", text, {"-D", "-("}, true},
+      {"annotation off", text, {}, 0},
+      {"the separator reset", text, {"-D", "-G", "-P=="}, 0},
+      {"served", text, {"-D"}, 2},
+      {"the plain-text notation", text, {"-D", "-)"}, 2},
+      {"plain-text rubies dropped", text, {"-D", "-("}, 2},
   };
   for (const PartsCase& c : cases) {
-    EXPECT_EQ(sameAsOneScan(c.text, c.options, {.threads = 2, .leastPart = 16}, c.name), c.taken) << c.name;
+    EXPECT_EQ(sameAsOneScan(c.text, c.options, {.threads = 2, .leastPart = 16}, c.name), c.partsTaken) << c.name;
   }
   // Too short for two parts.
-  EXPECT_FALSE(sameAsOneScan(text, {"-D"}, {.threads = 2, .leastPart = static_cast<Pos>(text.size())}, "short"));
+  EXPECT_EQ(sameAsOneScan(text, {"-D"}, {.threads = 2, .leastPart = static_cast<Pos>(text.size())}, "short"), 0u);
   // A store that holds pairs already (a dictionary's).
   auto store = std::make_unique<store::RubyStore>();
   testing::loadDictionaryBytes(*store, sj("仮名 かな\n"));
-  bool took = true;
+  std::size_t partsTaken = 1;
   const testing::Conversion withDictionary =
-      testing::convertInParts(text, testing::settingsFrom({"-D"}), *store, {.threads = 2, .leastPart = 16}, took);
-  EXPECT_FALSE(took);
+      testing::convertInParts(text, testing::settingsFrom({"-D"}), *store, {.threads = 2, .leastPart = 16}, partsTaken);
+  EXPECT_EQ(partsTaken, 0u);
   auto oneStore = std::make_unique<store::RubyStore>();
   testing::loadDictionaryBytes(*oneStore, sj("仮名 かな\n"));
   EXPECT_EQ(withDictionary.output, testing::convert(text, testing::settingsFrom({"-D"}), *oneStore).output);
@@ -192,10 +194,10 @@ TEST(ScanInParts, LeavesATableThatFills) {
   for (int i = 0; i <= store::RubyStore::kLastSlot; ++i) text += ruby;
   text += sj("亜です");
   auto store = std::make_unique<store::RubyStore>();
-  bool took = true;
-  const testing::Conversion inParts =
-      testing::convertInParts(text, testing::settingsFrom({"-D"}), *store, {.threads = 4, .leastPart = 1024}, took);
-  EXPECT_FALSE(took);
+  std::size_t partsTaken = 1;
+  const testing::Conversion inParts = testing::convertInParts(text, testing::settingsFrom({"-D"}), *store,
+                                                              {.threads = 4, .leastPart = 1024}, partsTaken);
+  EXPECT_EQ(partsTaken, 0u);
   EXPECT_TRUE(store->overflowed());
   EXPECT_EQ(inParts.output, testing::convert(text, {"-D"}).output);
 }
@@ -218,10 +220,10 @@ TEST(ScanInParts, LeavesAPoolThatLosesBytes) {
   for (int i = 0; i < 1000; ++i) text += sj("亜です") + "\n";
   const std::vector<std::string> options = {"-D", "-}"};
   auto store = std::make_unique<store::RubyStore>();
-  bool took = true;
-  const testing::Conversion inParts =
-      testing::convertInParts(text, testing::settingsFrom(options), *store, {.threads = 4, .leastPart = 1 << 20}, took);
-  EXPECT_FALSE(took);
+  std::size_t partsTaken = 1;
+  const testing::Conversion inParts = testing::convertInParts(text, testing::settingsFrom(options), *store,
+                                                              {.threads = 4, .leastPart = 1 << 20}, partsTaken);
+  EXPECT_EQ(partsTaken, 0u);
   EXPECT_TRUE(store->overflowed());
   EXPECT_EQ(inParts.output, testing::convert(text, options).output);
 }

@@ -53,14 +53,14 @@ Conversion convert(const std::string& text, const ConverterSettings& settings, s
 }
 
 Conversion convertInParts(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
-                          const convert::PartsOfScan& parts, bool& took) {
+                          const convert::PartsOfScan& parts, std::size_t& partsTaken) {
   text::StringSink sink;
   const std::int32_t newest = store.newest();
   {
     text::Output out(sink);
     convert::Converter cv(settings, store, text::TextView(text), out);
-    took = convert::scanInParts(cv, parts);
-    if (!took) {
+    partsTaken = convert::scanInParts(cv, parts);
+    if (partsTaken == 0) {
       out.flush();
       if (!sink.bytes.empty()) ADD_FAILURE() << "scanInParts wrote though it did not serve";
       if (store.newest() != newest || store.building()) ADD_FAILURE() << "scanInParts learned though it did not serve";

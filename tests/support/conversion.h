@@ -2,6 +2,7 @@
 // wrote and what it learned.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,12 @@ Conversion convert(const std::string& text, const ConverterSettings& settings, s
                    convert::AnnotationSearch search = convert::findAnnotationIndexed,
                    convert::StopSearch stopSearch = convert::fastestStopSearch());
 
-// Converts `text` as convert does, by scanInParts where that serves (`took`
-// then true), else by the one scan. Checks that a scanInParts that does not
-// serve writes and learns nothing. The latest notation is not given.
+// Converts `text` as convert does, by scanInParts where that serves
+// (`partsTaken` then tells how many parts it took), else by the one scan.
+// Checks that a scanInParts that does not serve writes and learns nothing.
+// The latest notation is not given.
 Conversion convertInParts(const std::string& text, const ConverterSettings& settings, store::RubyStore& store,
-                          const convert::PartsOfScan& parts, bool& took);
+                          const convert::PartsOfScan& parts, std::size_t& partsTaken);
 
 // Converts `bytes` as a text of exactly that size, copied into a buffer with
 // no terminating zero, so that a sanitizer build catches a read past its end.
