@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -266,16 +267,17 @@ bool agrees(const PartScanned& part, const PartScanned& first) {
   return true;
 }
 
-bool servesRun(const Converter& cv, Pos leastPart) {
+bool servesRun(const Converter& cv, const PartsOfScan& how) {
   const ConverterSettings& s = cv.settings;
   return s.annotationGate && !s.resetAtSeparator && cv.p == 0 && cv.store.newest() == -1 &&
-         !cv.store.dictionaryLast() && !cv.store.building() && leastPart > 0 && cv.text.size() / leastPart >= 2;
+         !cv.store.dictionaryLast() && !cv.store.building() && how.leastPart > 0 &&
+         cv.text.size() / how.leastPart >= 2 && cv.text.size() <= how.mostText;
 }
 
 }  // namespace
 
 std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
-  if (!servesRun(cv, how.leastPart)) return 0;
+  if (!servesRun(cv, how)) return 0;
   const unsigned threads = how.threads != 0 ? how.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   const auto parts = static_cast<std::size_t>(std::min<Pos>(threads, cv.text.size() / how.leastPart));
   const Pos size = cv.text.size();
@@ -289,11 +291,15 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   const std::size_t count = starts.size();
   const auto until = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] : size; };
 
-  // The first pass, each part from the state a scan begins with.
+  // The first pass, each part from the state a scan begins with. Memory
+  // that runs out for the parts leaves the run to the one scan, before
+  // anything was written.
   std::vector<PartScanned> first(count);
-  text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
-    first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
-  });
+  try {
+    text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
+      first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
+    });
+  } catch (const std::bad_alloc&) { return 0; }
   // A part can begin where the first pass ended each part before it whole.
   std::size_t begun = 1;
   while (begun < count && endsWhole(first[begun - 1], until(begun - 1))) ++begun;
@@ -307,17 +313,20 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   // had where it begins; beside it, when every part begins, the store of
   // all the pairs.
   std::vector<PartScanned> second(begun);
-  store::RubyStore all;
-  text::runSideBySide(begun + 1, static_cast<unsigned>(begun + 1), [&](std::size_t k) {
-    if (k == begun) {
-      if (begun == count) {
-        for (const PartScanned& part : first) learnEntries(*part.store, all);
+  std::unique_ptr<store::RubyStore> all;
+  try {
+    all = std::make_unique<store::RubyStore>();
+    text::runSideBySide(begun + 1, static_cast<unsigned>(begun + 1), [&](std::size_t k) {
+      if (k == begun) {
+        if (begun == count) {
+          for (const PartScanned& part : first) learnEntries(*part.store, *all);
+        }
+        return;
       }
-      return;
-    }
-    const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
-    second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false, how.areas);
-  });
+      const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
+      second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false, how.areas);
+    });
+  } catch (const std::bad_alloc&) { return 0; }
   // Part 0 began where the scan does. A part that began in the scan's
   // state with its pairs, and ended as the first pass did, learning the
   // same pairs, ended in the state and with the pairs the next part began
@@ -325,9 +334,9 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   std::size_t agreed = 0;
   while (agreed < begun && endsWhole(second[agreed], until(agreed)) && agrees(second[agreed], first[agreed])) ++agreed;
   if (agreed == count) {
-    if (all.overflowed()) return 0;
+    if (all->overflowed()) return 0;
     for (const PartScanned& part : second) part.output->writeTo(cv.out);
-    cv.store = std::move(all);
+    cv.store = std::move(*all);
     cv.endScan();
     return count;
   }

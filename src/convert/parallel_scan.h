@@ -15,6 +15,9 @@ struct PartsOfScan {
   unsigned threads = 0;
   // The least text a part takes.
   Pos leastPart = Pos{1} << 20;
+  // The longest text scanned in parts: the parts keep their outputs until
+  // they are checked, where the one scan keeps a buffer.
+  Pos mostText = Pos{64} << 20;
   // Where the parts' outputs take their memory, in blocks of 2 MiB;
   // calloc's when null. (Their stores take calloc's: each touches a small
   // part of its areas.)
@@ -35,9 +38,10 @@ struct PartsOfScan {
 // still began in the scan's state: its output is taken too, and the scan
 // goes on from where it ended. Gives the number of parts whose output was
 // taken; 0 when nothing was written or learned, and scanText must do the
-// run: for runs this does not serve (a text shorter than two parts, a
-// store that holds pairs already, the separator reset), and where the
-// table or the pool would fill.
+// run: for runs this does not serve (a text shorter than two parts or
+// longer than mostText, a store that holds pairs already, the separator
+// reset), where the table or the pool would fill, and where the memory for
+// the parts ran out.
 std::size_t scanInParts(Converter& cv, const PartsOfScan& parts = {});
 
 }  // namespace kanaro::convert

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -172,8 +173,11 @@ TEST(ScanInParts, LeavesTheRunsItDoesNotServe) {
   for (const PartsCase& c : cases) {
     EXPECT_EQ(sameAsOneScan(c.text, c.options, {.threads = 2, .leastPart = 16}, c.name), c.partsTaken) << c.name;
   }
-  // Too short for two parts.
+  // Too short for two parts, or too long to keep the parts' outputs.
   EXPECT_EQ(sameAsOneScan(text, {"-D"}, {.threads = 2, .leastPart = static_cast<Pos>(text.size())}, "short"), 0u);
+  EXPECT_EQ(sameAsOneScan(text, {"-D"}, {.threads = 2, .leastPart = 16, .mostText = static_cast<Pos>(text.size()) - 1},
+                          "long"),
+            0u);
   // A store that holds pairs already (a dictionary's).
   auto store = std::make_unique<store::RubyStore>();
   testing::loadDictionaryBytes(*store, sj("仮名 かな\n"));
@@ -184,6 +188,21 @@ TEST(ScanInParts, LeavesTheRunsItDoesNotServe) {
   auto oneStore = std::make_unique<store::RubyStore>();
   testing::loadDictionaryBytes(*oneStore, sj("仮名 かな\n"));
   EXPECT_EQ(withDictionary.output, testing::convert(text, testing::settingsFrom({"-D"}), *oneStore).output);
+}
+
+// Areas that have no memory to give: a part's output cannot be kept.
+class NoMemory : public store::AreaSource {
+ public:
+  void* allocate(std::size_t) override { throw std::bad_alloc(); }
+  void release(void*, std::size_t) noexcept override {}
+};
+
+// Memory that runs out for the parts leaves the run to the one scan, with
+// nothing written or learned.
+TEST(ScanInParts, LeavesTheRunWhereMemoryRunsOut) {
+  NoMemory areas;
+  const std::string text = filler(8) + sj("<ruby>漢字<rt>かんじ</rt></ruby>") + "\n" + sj("漢字です") + filler(8);
+  EXPECT_EQ(sameAsOneScan(text, {"-D"}, {.threads = 2, .leastPart = 16, .areas = &areas}, "no memory"), 0u);
 }
 
 // A text whose rubies fill the table: the one scan reports the overflow,
