@@ -124,7 +124,6 @@ struct PartScanned {
   std::unique_ptr<BlockSink> output;
   Pos end = 0;
   CarriedState state;
-  bool building = false;
   // The entries the store began with.
   std::int32_t before = 0;
 };
@@ -228,7 +227,7 @@ PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, s
   ConverterSettings settings = cv.settings;
   if (learnOnly) settings.annotationGate = 0;
   DiscardSink discard;
-  part.output = std::make_unique<BlockSink>(areas);
+  if (!learnOnly) part.output = std::make_unique<BlockSink>(areas);
   {
     text::Output out(learnOnly ? static_cast<text::ByteSink&>(discard) : *part.output);
     Converter scan(settings, *part.store, cv.text, out);
@@ -241,14 +240,13 @@ PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, s
     part.end = scan.p;
     part.state = CarriedState::of(scan);
   }
-  part.building = part.store->building();
   return part;
 }
 
 // Whether a part ended at `until` with nothing half learned and the store
 // not full.
 bool endsWhole(const PartScanned& part, Pos until) {
-  return part.end == until && !part.building && !part.store->overflowed();
+  return part.end == until && !part.store->building() && !part.store->overflowed();
 }
 
 // Whether the second pass's part ended as the first pass's part over the
@@ -311,16 +309,15 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
 
   // The second, each part from the state and with the pairs the first pass
   // had where it begins; beside it, when every part begins, the store of
-  // all the pairs.
+  // the pairs every part but the last learned, which the scan has when the
+  // parts before the last all agree.
   std::vector<PartScanned> second(begun);
-  std::unique_ptr<store::RubyStore> all;
+  std::unique_ptr<store::RubyStore> beforeLast;
   try {
-    all = std::make_unique<store::RubyStore>();
+    if (begun == count) beforeLast = std::make_unique<store::RubyStore>();
     text::runSideBySide(begun + 1, static_cast<unsigned>(begun + 1), [&](std::size_t k) {
       if (k == begun) {
-        if (begun == count) {
-          for (const PartScanned& part : first) learnEntries(*part.store, *all);
-        }
+        for (std::size_t i = 0; beforeLast && i + 1 < count; ++i) learnEntries(*first[i].store, *beforeLast);
         return;
       }
       const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
@@ -330,36 +327,31 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   // Part 0 began where the scan does. A part that began in the scan's
   // state with its pairs, and ended as the first pass did, learning the
   // same pairs, ended in the state and with the pairs the next part began
-  // with: it wrote what the scan writes.
-  std::size_t agreed = 0;
-  while (agreed < begun && endsWhole(second[agreed], until(agreed)) && agrees(second[agreed], first[agreed])) ++agreed;
-  if (agreed == count) {
-    if (all->overflowed()) return 0;
-    for (const PartScanned& part : second) part.output->writeTo(cv.out);
-    cv.store = std::move(*all);
-    cv.endScan();
-    return count;
-  }
-
-  // The first part that did not agree still began in the scan's state, so
-  // it too wrote what the scan writes, up to where it ended; the scan goes
-  // on from there with the pairs learned up to there. Unless its table or
+  // with: it wrote what the scan writes. So did the first part that did not
+  // agree, up to where it ended, or the last part: the scan goes on from
+  // there with the pairs learned up to there. Unless that part's table or
   // pool filled: what the scan's did then is left to the scan.
-  const PartScanned& last = second[agreed];
+  std::size_t taken = 0;
+  while (taken + 1 < begun && endsWhole(second[taken], until(taken)) && agrees(second[taken], first[taken])) ++taken;
+  const PartScanned& last = second[taken];
   std::size_t learnedBefore = 0;
-  for (std::size_t k = 0; k < agreed; ++k) learnedBefore += static_cast<std::size_t>(first[k].store->newest() + 1);
+  for (std::size_t k = 0; k < taken; ++k) learnedBefore += static_cast<std::size_t>(first[k].store->newest() + 1);
   const auto ownPairs = static_cast<std::size_t>(last.store->newest() + 1 - last.before);
-  if (last.building || last.store->overflowed() ||
+  if (last.store->building() || last.store->overflowed() ||
       learnedBefore + ownPairs + 1 >= static_cast<std::size_t>(store::RubyStore::kLastSlot)) {
     return 0;
   }
-  for (std::size_t k = 0; k <= agreed; ++k) second[k].output->writeTo(cv.out);
-  for (std::size_t k = 0; k < agreed; ++k) learnEntries(*first[k].store, cv.store);
+  for (std::size_t k = 0; k <= taken; ++k) second[k].output->writeTo(cv.out);
+  if (beforeLast && taken + 1 == count) {
+    cv.store = std::move(*beforeLast);
+  } else {
+    for (std::size_t k = 0; k < taken; ++k) learnEntries(*first[k].store, cv.store);
+  }
   for (std::int32_t i = last.before; i <= last.store->newest(); ++i) learnEntry(*last.store, i, cv.store);
   last.state.applyTo(cv);
   cv.p = last.end;
-  PartialScan(cv).runUntil(size);
-  return agreed + 1;
+  if (cv.p < size) PartialScan(cv).runUntil(size);
+  return taken + 1;
 }
 
 }  // namespace kanaro::convert

@@ -549,9 +549,10 @@ enum class RunSearch : std::uint8_t { byCharacter, skipping, byStarts };
 
 // Writes the characters from p on that no rule changes, as they stand, and
 // leaves p on the last byte of the last one. A lead byte that ends the text
-// is written alone. The run ends at `until` if it reaches it. False, having written nothing, when the character at p
-// is changed after all for the character after it, or may begin a base of
-// the plain-text notation. `endJudged` is set when the run ends before a
+// is written alone; with kUntil, a run that reaches `until` ends there.
+// False, having written nothing, when the character at p is changed after
+// all for the character after it, or may begin a base of the plain-text
+// notation. `endJudged` is set when the run ends before a
 // character of the text whose plainLength is 0, as the search found it.
 template <RunSearch kSearch, bool kUntil>
 bool copyPlainRun(Converter& cv, const ScanPlan& plan, StopIndex& stops, CharacterIndex& characters, bool& endJudged,
@@ -724,9 +725,9 @@ void scanWith(Converter& cv, const ScanPlan& plan, Pos until) {
   }
 }
 
-// The plan of a scan over cv's text with cv's settings. The reference
-// search runs without the heads, so that tests compare the scan that uses
-// them with one that does not.
+// The heads a scan's plan passes kanji by, from cv's store. The reference
+// search runs without them, so that tests compare the scan that uses them
+// with one that does not.
 const store::BaseHeads* headsFor(const Converter& cv) {
   const bool heads = cv.settings.annotationGate && cv.annotationSearch != findAnnotation;
   return heads ? &cv.store.baseHeads() : nullptr;
