@@ -73,6 +73,15 @@ dict="$inputs/dic.txt"
 # A clipboard-sized text: the first 30 KiB of the 1 MiB one, cut at a line end.
 python3 -c 'import sys; t = open(sys.argv[1], "rb").read(30720); open(sys.argv[2], "wb").write(t[:t.rfind(b"\n") + 1])' \
   "$inputs/text-1m.txt" "$inputs/text-30k.txt"
+# The fixed-form text's rubies in the bare HTML5 form, <ruby>base<rt>reading</rt></ruby>:
+# the same rubies and the same output in fewer bytes, so that the two readers
+# compare ruby for ruby.
+python3 - "$inputs/fixed-4m.txt" "$inputs/fixed-4m.html5.txt" <<'PY'
+import re, sys
+fixed = re.compile(rb"<ruby><rb>([^<]*)</rb><rp>\x81i</rp><rt>([^<]*)</rt><rp>\x81j</rp></ruby>")
+text = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(fixed.sub(rb"<ruby>\1<rt>\2</rt></ruby>", text))
+PY
 
 # The pairs to time: A is the first command, B the second; the ratio is A / B.
 cat > "$results/pairs.json" <<JSON
@@ -118,6 +127,9 @@ cat > "$results/pairs.json" <<JSON
    "b": {"argv": ["kakasi", "-isjis", "-osjis", "-JH"], "stdin": "$annotate_text"}},
   {"name": "HTML5 rubies vs fixed-form rubies, every word a ruby (4 MiB each, fewer rubies than the table holds)", "goal": 1.2, "runs": 41,
    "a": {"argv": ["$pipe"], "stdin": "$inputs/html5-4m.txt"},
+   "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}},
+  {"name": "the same rubies in the HTML5 form vs the fixed form (the 4 MiB fixed-form text rewritten)", "goal": null, "runs": 41,
+   "a": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.html5.txt"},
    "b": {"argv": ["$pipe"], "stdin": "$inputs/fixed-4m.txt"}},
   {"name": "-) on a text of 《》 rubies vs the defaults on a text of paren and HTML rubies (1 MiB)", "goal": null, "runs": 41,
    "a": {"argv": ["$pipe", "-)"], "stdin": "$inputs/aozora-1m.txt"},
