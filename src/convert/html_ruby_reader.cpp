@@ -336,6 +336,9 @@ void noteElementRuby(Converter& cv, std::optional<Range> reading) {
   // Otherwise the reading is read from a text of its own, after the '>' it
   // begins with.
   Converter reading(cv.settings, cv.store, TextView(join(text, cv.elementReading, ">", cv.joinedReading)), cv.out);
+  // Its characters are judged as the element's are, one by one in the
+  // reference scan.
+  reading.stopSearch = cv.stopSearch;
   reading.p = 1;
   writeElementRuby(cv, lt, base, reading, ReadingForm::gathered, close);
   noteElementRuby(cv, std::nullopt);
