@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -84,15 +86,52 @@ class DiscardSink : public text::ByteSink {
   bool write(const std::uint8_t*, std::size_t) override { return true; }
 };
 
-// Keeps a part's output in blocks of the areas' memory, so that no byte is
-// moved again as it grows.
+using Block = std::unique_ptr<std::uint8_t[], store::AreaRelease>;
+constexpr std::size_t kBlock = std::size_t{2} << 20;
+
+// The blocks the parts keep their outputs in: from the areas' memory, or
+// given back by a part whose output was written, whose pages need not be
+// cleared again. Shared by the parts' threads.
+class BlockPool {
+ public:
+  explicit BlockPool(store::AreaSource* areas) : areas_(areas) {}
+  Block take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        Block block = std::move(spare_.back());
+        spare_.pop_back();
+        return block;
+      }
+    }
+    return store::zeroedArea<std::uint8_t>(kBlock, areas_);
+  }
+  void giveBack(std::vector<Block>& blocks) {
+    const std::lock_guard lock(mutex_);
+    for (Block& block : blocks) spare_.push_back(std::move(block));
+    blocks.clear();
+  }
+  // Lets go of the blocks given back, once no part is left to take them.
+  void dropSpare() {
+    const std::lock_guard lock(mutex_);
+    spare_.clear();
+  }
+
+ private:
+  store::AreaSource* areas_;
+  std::mutex mutex_;
+  std::vector<Block> spare_;
+};
+
+// Keeps a part's output in blocks, so that no byte is moved again as it
+// grows.
 class BlockSink : public text::ByteSink {
  public:
-  explicit BlockSink(store::AreaSource* areas) : areas_(areas) {}
+  explicit BlockSink(BlockPool& pool) : pool_(pool) {}
   bool write(const std::uint8_t* data, std::size_t length) override {
     while (length != 0) {
       if (blocks_.empty() || used_ == kBlock) {
-        blocks_.push_back(store::zeroedArea<std::uint8_t>(kBlock, areas_));
+        blocks_.push_back(pool_.take());
         used_ = 0;
       }
       const std::size_t n = std::min(length, kBlock - used_);
@@ -103,17 +142,17 @@ class BlockSink : public text::ByteSink {
     }
     return true;
   }
-  // Writes what it holds to `out`, as it stands.
-  void writeTo(text::Output& out) const {
+  // Writes what it holds to `out`, as it stands, and gives its blocks back.
+  void writeTo(text::Output& out) {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
       out.writeThrough(blocks_[i].get(), i + 1 < blocks_.size() ? kBlock : used_);
     }
+    pool_.giveBack(blocks_);
   }
 
  private:
-  static constexpr std::size_t kBlock = std::size_t{2} << 20;
-  store::AreaSource* areas_;
-  std::vector<std::unique_ptr<std::uint8_t[], store::AreaRelease>> blocks_;
+  BlockPool& pool_;
+  std::vector<Block> blocks_;
   std::size_t used_ = 0;
 };
 
@@ -219,7 +258,7 @@ void learnNewest(std::span<const PartScanned> learned, store::RubyStore& to) {
 // `until`. The first pass (`learnOnly`) turns automatic annotation off and
 // keeps no output.
 PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, std::span<const PartScanned> learned,
-                     Pos until, bool learnOnly, store::AreaSource* areas) {
+                     Pos until, bool learnOnly, BlockPool& pool) {
   PartScanned part;
   part.store = std::make_unique<store::RubyStore>();
   learnNewest(learned, *part.store);
@@ -227,7 +266,7 @@ PartScanned scanPart(const Converter& cv, Pos from, const CarriedState& state, s
   ConverterSettings settings = cv.settings;
   if (learnOnly) settings.annotationGate = 0;
   DiscardSink discard;
-  if (!learnOnly) part.output = std::make_unique<BlockSink>(areas);
+  if (!learnOnly) part.output = std::make_unique<BlockSink>(pool);
   {
     text::Output out(learnOnly ? static_cast<text::ByteSink&>(discard) : *part.output);
     Converter scan(settings, *part.store, cv.text, out);
@@ -292,10 +331,11 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   // The first pass, each part from the state a scan begins with. Memory
   // that runs out for the parts leaves the run to the one scan, before
   // anything was written.
+  BlockPool pool(how.areas);
   std::vector<PartScanned> first(count);
   try {
     text::runSideBySide(count, static_cast<unsigned>(count), [&](std::size_t k) {
-      first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, how.areas);
+      first[k] = scanPart(cv, starts[k], CarriedState{}, {}, until(k), true, pool);
     });
   } catch (const std::bad_alloc&) { return 0; }
   // A part can begin where the first pass ended each part before it whole.
@@ -311,8 +351,35 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   // had where it begins; beside it, when every part begins, the store of
   // the pairs every part but the last learned, which the scan has when the
   // parts before the last all agree.
+  //
+  // Part 0 began where the scan does. A part that began in the scan's
+  // state with its pairs, and ended as the first pass did, learning the
+  // same pairs, ended in the state and with the pairs the next part began
+  // with: it wrote what the scan writes, and its output is written as soon
+  // as it and every part before it have ended so, while the parts after it
+  // go on. The first part that does not agree, or the last part, is left
+  // for after the pass.
   std::vector<PartScanned> second(begun);
   std::unique_ptr<store::RubyStore> beforeLast;
+  std::mutex writing;
+  std::vector<bool> ended(begun, false);
+  std::size_t written = 0;
+  std::exception_ptr writeFailure;
+  const auto writeWhatAgrees = [&](std::size_t k) {
+    const std::lock_guard lock(writing);
+    ended[k] = true;
+    while (!writeFailure && written + 1 < begun && ended[written] && endsWhole(second[written], until(written)) &&
+           agrees(second[written], first[written])) {
+      try {
+        second[written].output->writeTo(cv.out);
+      } catch (...) {
+        writeFailure = std::current_exception();
+        return;
+      }
+      ++written;
+    }
+  };
+  bool ranOut = false;
   try {
     if (begun == count) beforeLast = std::make_unique<store::RubyStore>();
     text::runSideBySide(begun + 1, static_cast<unsigned>(begun + 1), [&](std::size_t k) {
@@ -321,27 +388,45 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
         return;
       }
       const CarriedState state = k == 0 ? CarriedState{} : first[k - 1].state;
-      second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false, how.areas);
+      second[k] = scanPart(cv, starts[k], state, std::span(first).first(k), until(k), false, pool);
+      writeWhatAgrees(k);
     });
-  } catch (const std::bad_alloc&) { return 0; }
-  // Part 0 began where the scan does. A part that began in the scan's
-  // state with its pairs, and ended as the first pass did, learning the
-  // same pairs, ended in the state and with the pairs the next part began
-  // with: it wrote what the scan writes. So did the first part that did not
-  // agree, up to where it ended, or the last part: the scan goes on from
-  // there with the pairs learned up to there. Unless that part's table or
-  // pool filled: what the scan's did then is left to the scan.
-  std::size_t taken = 0;
-  while (taken + 1 < begun && endsWhole(second[taken], until(taken)) && agrees(second[taken], first[taken])) ++taken;
+  } catch (const std::bad_alloc&) { ranOut = true; }
+  // A write that failed part way through leaves the output cut off there,
+  // as a write of the one scan would.
+  if (writeFailure) std::rethrow_exception(writeFailure);
+  const std::size_t taken = written;
+
+  // The scan goes on from the end of the parts written, with the pairs
+  // they learned, once the parts' memory is given back.
+  const auto goOnAfterWritten = [&] {
+    second.clear();
+    beforeLast.reset();
+    pool.dropSpare();
+    for (std::size_t k = 0; k < taken; ++k) learnEntries(*first[k].store, cv.store);
+    first[taken - 1].state.applyTo(cv);
+    cv.p = starts[taken];
+    first.clear();
+    PartialScan(cv).runUntil(size);
+    return taken;
+  };
+  // Memory that ran out for a part: nothing written leaves the run to the
+  // one scan, else the scan goes on after what was.
+  if (ranOut) return taken == 0 ? 0 : goOnAfterWritten();
+
+  // The part after those written wrote what the scan writes up to where it
+  // ended: it is taken too, and the scan goes on from there with the pairs
+  // learned up to there. Unless that part's table or pool filled: what the
+  // scan's did then is left to the scan, from after the parts written.
   const PartScanned& last = second[taken];
   std::size_t learnedBefore = 0;
   for (std::size_t k = 0; k < taken; ++k) learnedBefore += static_cast<std::size_t>(first[k].store->newest() + 1);
   const auto ownPairs = static_cast<std::size_t>(last.store->newest() + 1 - last.before);
   if (last.store->building() || last.store->overflowed() ||
       learnedBefore + ownPairs + 1 >= static_cast<std::size_t>(store::RubyStore::kLastSlot)) {
-    return 0;
+    return taken == 0 ? 0 : goOnAfterWritten();
   }
-  for (std::size_t k = 0; k <= taken; ++k) second[k].output->writeTo(cv.out);
+  last.output->writeTo(cv.out);
   if (beforeLast && taken + 1 == count) {
     cv.store = std::move(*beforeLast);
   } else {
@@ -350,7 +435,12 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   for (std::int32_t i = last.before; i <= last.store->newest(); ++i) learnEntry(*last.store, i, cv.store);
   last.state.applyTo(cv);
   cv.p = last.end;
-  if (cv.p < size) PartialScan(cv).runUntil(size);
+  if (cv.p < size) {
+    second.clear();
+    first.clear();
+    pool.dropSpare();
+    PartialScan(cv).runUntil(size);
+  }
   return taken + 1;
 }
 

@@ -18,8 +18,8 @@ struct PartsOfScan {
   // The longest text scanned in parts: the parts keep their outputs until
   // they are checked, where the one scan keeps a buffer.
   Pos mostText = Pos{64} << 20;
-  // Where the parts' outputs take their memory, in blocks of 2 MiB;
-  // calloc's when null. (Their stores take calloc's: each touches a small
+  // Where the parts' outputs take their memory, in blocks of 2 MiB, each
+  // used again once the output in it was written; calloc's when null. (Their stores take calloc's: each touches a small
   // part of its areas.)
   store::AreaSource* areas = nullptr;
 };
@@ -34,14 +34,18 @@ struct PartsOfScan {
 // learned before it. A part that began in the scan's state, and ended
 // where the next began, in the state the first pass left there, having
 // learned what the first pass learned, wrote what the one scan writes:
-// part 0 begins as the scan does. The first part that does not agree so
+// part 0 begins as the scan does. Such parts are written in order as they
+// end, while later parts go on. The first part that does not agree so
 // still began in the scan's state: its output is taken too, and the scan
-// goes on from where it ended. Gives the number of parts whose output was
-// taken; 0 when nothing was written or learned, and scanText must do the
-// run: for runs this does not serve (a text shorter than two parts or
-// longer than mostText, a store that holds pairs already, the separator
-// reset), where the table or the pool would fill, and where the memory for
-// the parts ran out.
+// goes on from where it ended. Where that part's table or pool filled, or
+// memory ran out for a part, the scan goes on from the end of the parts
+// written instead.
+//
+// Gives the number of parts whose output was taken; 0 when nothing was
+// written or learned, and scanText must do the run: for runs this does not
+// serve (a text shorter than two parts or longer than mostText, a store
+// that holds pairs already, the separator reset), where the table would
+// fill, and where no part could be written.
 std::size_t scanInParts(Converter& cv, const PartsOfScan& parts = {});
 
 }  // namespace kanaro::convert

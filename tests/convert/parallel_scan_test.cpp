@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,6 +207,37 @@ TEST(ScanInParts, LeavesTheRunWhereMemoryRunsOut) {
   EXPECT_EQ(sameAsOneScan(text, {"-D"}, {.threads = 2, .leastPart = 16, .areas = &areas}, "no memory"), 0u);
 }
 
+// Areas that give one block, then have no memory. Which part gets it
+// depends on the threads: a part that finished and agreed was written, and
+// the scan goes on after it; where none was, the run is the one scan's.
+// Either way the output and the pairs are the one scan's. Each line's
+// first word is annotated in the notation of the line before's ruby, which
+// the scan that goes on must have been given.
+class OneBlock : public store::AreaSource {
+ public:
+  void* allocate(std::size_t size) override {
+    if (given_.exchange(true)) throw std::bad_alloc();
+    return std::calloc(size, 1);
+  }
+  void release(void* area, std::size_t) noexcept override { std::free(area); }
+
+ private:
+  std::atomic<bool> given_{false};
+};
+
+TEST(ScanInParts, GoesOnAfterThePartsWrittenWhereMemoryRunsOut) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += sj("漢字と") + filler(4) + sj("<!R>漢字（かんじ）") + std::to_string(i) + "\n";
+  }
+  for (int round = 0; round < 20; ++round) {
+    OneBlock areas;
+    const std::size_t taken =
+        sameAsOneScan(text, {"-W"}, {.threads = 3, .leastPart = 16, .areas = &areas}, "one block");
+    EXPECT_LE(taken, 3u);
+  }
+}
+
 // A text whose rubies fill the table: the one scan reports the overflow,
 // which the parts could not, so they leave the run to it.
 TEST(ScanInParts, LeavesATableThatFills) {
@@ -224,8 +257,9 @@ TEST(ScanInParts, LeavesATableThatFills) {
 // Rubies that nearly fill the pool, then one inside quotes, which is not
 // learned but whose reading the pool takes in while it is read: the one
 // scan's pool then loses bytes, which it reports, so the part that reads
-// it, its pool standing where the one scan's would, leaves the run to it.
-TEST(ScanInParts, LeavesAPoolThatLosesBytes) {
+// it, its pool standing where the one scan's would, leaves the rest of the
+// run to the scan, which goes on after the three parts written before it.
+TEST(ScanInParts, LeavesAPoolThatLosesBytesToTheScanAfterThePartsWritten) {
   // The same character n times.
   const auto times = [](const char* utf8, int n) {
     std::string run;
@@ -242,9 +276,11 @@ TEST(ScanInParts, LeavesAPoolThatLosesBytes) {
   std::size_t partsTaken = 1;
   const testing::Conversion inParts = testing::convertInParts(text, testing::settingsFrom(options), *store,
                                                               {.threads = 4, .leastPart = 1 << 20}, partsTaken);
-  EXPECT_EQ(partsTaken, 0u);
+  EXPECT_EQ(partsTaken, 3u);
   EXPECT_TRUE(store->overflowed());
-  EXPECT_EQ(inParts.output, testing::convert(text, options).output);
+  const testing::Conversion one = testing::convert(text, options);
+  EXPECT_EQ(inParts.output, one.output);
+  EXPECT_EQ(testing::readable(inParts.pairs), testing::readable(one.pairs));
 }
 
 }  // namespace
