@@ -397,17 +397,32 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   if (writeFailure) std::rethrow_exception(writeFailure);
   const std::size_t taken = written;
 
-  // The scan goes on from the end of the parts written, with the pairs
-  // they learned, once the parts' memory is given back.
-  const auto goOnAfterWritten = [&] {
+  // The run's store is given the pairs of the parts written.
+  const auto learnWritten = [&] {
+    for (std::size_t k = 0; k < taken; ++k) learnEntries(*first[k].store, cv.store);
+  };
+  // Lets go of the second pass's memory.
+  const auto letGoOfSecond = [&] {
     second.clear();
     beforeLast.reset();
     pool.dropSpare();
-    for (std::size_t k = 0; k < taken; ++k) learnEntries(*first[k].store, cv.store);
-    first[taken - 1].state.applyTo(cv);
-    cv.p = starts[taken];
+  };
+  // The scan goes on from `at` in `state` to the text's end, once the
+  // parts' memory is given back.
+  const auto goOnFrom = [&](const CarriedState& state, Pos at) {
+    state.applyTo(cv);
+    cv.p = at;
+    if (cv.p >= size) return;
+    letGoOfSecond();
     first.clear();
     PartialScan(cv).runUntil(size);
+  };
+  // The scan goes on from the end of the parts written, with their pairs;
+  // the second pass's memory goes first, as memory may have run out.
+  const auto goOnAfterWritten = [&] {
+    letGoOfSecond();
+    learnWritten();
+    goOnFrom(first[taken - 1].state, starts[taken]);
     return taken;
   };
   // Memory that ran out for a part: nothing written leaves the run to the
@@ -430,17 +445,10 @@ std::size_t scanInParts(Converter& cv, const PartsOfScan& how) {
   if (beforeLast && taken + 1 == count) {
     cv.store = std::move(*beforeLast);
   } else {
-    for (std::size_t k = 0; k < taken; ++k) learnEntries(*first[k].store, cv.store);
+    learnWritten();
   }
   for (std::int32_t i = last.before; i <= last.store->newest(); ++i) learnEntry(*last.store, i, cv.store);
-  last.state.applyTo(cv);
-  cv.p = last.end;
-  if (cv.p < size) {
-    second.clear();
-    first.clear();
-    pool.dropSpare();
-    PartialScan(cv).runUntil(size);
-  }
+  goOnFrom(last.state, last.end);
   return taken + 1;
 }
 

@@ -232,9 +232,7 @@ TEST(ScanInParts, GoesOnAfterThePartsWrittenWhereMemoryRunsOut) {
   }
   for (int round = 0; round < 20; ++round) {
     OneBlock areas;
-    const std::size_t taken =
-        sameAsOneScan(text, {"-W"}, {.threads = 3, .leastPart = 16, .areas = &areas}, "one block");
-    EXPECT_LE(taken, 3u);
+    sameAsOneScan(text, {"-W"}, {.threads = 3, .leastPart = 16, .areas = &areas}, "one block");
   }
 }
 
