@@ -102,6 +102,9 @@ def main():
     parser.add_argument("--output", type=pathlib.Path, default=root / "src/text/cp932_unicode_data.h")
     args = parser.parse_args()
     rows, others = build()
+    # The check of the checked-in map writes into the build tree, whose
+    # folder for it may not be there yet.
+    args.output.parent.mkdir(parents=True, exist_ok=True)
     args.output.write_text(render(rows, others), encoding="utf-8", newline="\n")
 
 
